@@ -1,0 +1,3 @@
+#include "kolva/driver.hpp"
+
+int main() { return kolva::run_program(); }
