@@ -1,7 +1,135 @@
 #include "kolva/driver.hpp"
 
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+#include "kolva/run.hpp"
+#include "textio/layout.hpp"
+
 namespace kolva {
 
-int run_program() { return 0; }
+namespace {
+
+using namespace textio;
+
+// The greeting: what the program expects in an antenna directory. Records 1
+// and 2 are empty; every text begins with a blank, which shows on screen.
+constexpr Item help_text[] = {
+    record_break(),
+    record_break(),
+    lit(" This program reads all the measured data for one"),
+    record_break(),
+    lit(" antenna and produces the file CMPLXAMP.TXT"),
+    record_break(),
+    record_break(),
+    lit(" The antenna is specified by a directory name, and all data"),
+    record_break(),
+    lit(" has to be placed as files under this directory under names"),
+    record_break(),
+    lit(" XXXX.DAT where XXXX is angle of measurement in tenths of"),
+    record_break(),
+    lit(" a degree (0000 to 3600 are permitted values for XXXX)"),
+    record_break(),
+    record_break(),
+    lit(" All XXX.DAT files are assumed to be measured at the height"),
+    record_break(),
+    lit(" specified by the HEIGHT parameter in ANTPAR.TXT"),
+    record_break(),
+    record_break(),
+    lit(" Additional data files of the format XXXHYYYM.DAT where XXX"),
+    record_break(),
+    lit(" is the angle in degrees and YYY is the height above ground"),
+    record_break(),
+    lit(" in decimeters (same reference point as for the TOWER"),
+    record_break(),
+    lit(" parameter) are also processed if control number for the"),
+    record_break(),
+    lit(" HEIGHT parameter is not 0. (control number is step size in"),
+    record_break(),
+    lit(" decimeters in the stepping of YYY when looking for files)"),
+    record_break(),
+    record_break(),
+    lit(" The PATHLEN parameter in ANTPAR.TXT is used to move the"),
+    record_break(),
+    lit(" phase reference point towards the transmitter."),
+    record_break(),
+    lit(" Each directory/antenna has its own ANTPAR.TXT file "),
+    record_break(),
+    record_break(),
+    lit(" ENTER NAME OF DIRECTORY TO PROCESS:"),
+};
+
+constexpr Item directory_line[] = {A(80)};
+
+// The directory name ends at the first blank of the typed line; a name has
+// at most 68 characters, so that its paths fit the path field.
+void ask_directory(Run& run) {
+    write_formatted(run.console, help_text, {});
+    read_formatted_or_report(run.console, directory_line, {Target(run.DIRBUF.text, PathField::shown)});
+    int blank = 0;
+    for (int p = 1; p <= 69; ++p) {
+        if (run.DIRBUF.text[p - 1] == ' ') {
+            blank = p;
+            break;
+        }
+    }
+    if (blank == 0) {
+        write_free(run.console, {"Directory name too long"});
+        throw Stop{};
+    }
+    run.NDIR = blank - 1;
+    // Whatever follows the first blank plays no part in any path.
+    std::memset(run.DIRBUF.text + run.NDIR, ' ', PathField::capacity - run.NDIR);
+}
+
+void main_line(Run& run) {
+    ask_directory(run);
+    read_parameters(run);
+    discover(run);
+    refer(run);
+    report_frequencies(run);
+    write_cmplxamp(run);
+    write_free(run.console, {"OK"});
+    throw Stop{};
+}
+
+// A standard stream that the caller left closed would otherwise be taken by
+// the first file opened, and console lines would land in CMPLXAMP.TXT.
+void keep_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0) {
+            const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (null >= 0 && null != fd) {
+                ::dup2(null, fd);
+                ::close(null);
+            }
+        }
+    }
+}
+
+} // namespace
+
+int run_on(Console& console) {
+    const auto run = std::make_unique<Run>(console);
+    try {
+        main_line(*run);
+    } catch (const Stop&) {
+    } catch (const RunReport& report) {
+        console.write_report(report);
+    }
+    run->input.close_quietly();
+    run->output.close_quietly();
+    console.flush_quietly();
+    return 0;
+}
+
+int run_program() {
+    keep_standard_streams();
+    install_interrupt_handler();
+    static Console console(0, 1);
+    return run_on(console);
+}
 
 } // namespace kolva

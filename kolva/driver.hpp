@@ -2,10 +2,15 @@
 // of the phases of one run over one antenna directory.
 #pragma once
 
+#include "textio/console.hpp"
+
 namespace kolva {
 
-// Runs the whole program on the process's console. Returns the exit status,
-// which is 0 however the run ends.
+// One run on the given console. Returns the exit status: 0 however the run
+// ends, after "OK", an error message or the run-time error report.
+int run_on(textio::Console& console);
+
+// The program: one run on the process's standard input and output.
 int run_program();
 
 } // namespace kolva

@@ -28,12 +28,18 @@ std::string_view read_error_text(ReadError e);
 void read_text_field(std::string_view columns, char* target, int target_length);
 
 // Iw: blanks ignored anywhere, optional sign, digits; all blanks give 0.
+// A sign without digits or any other character is bad_character, also in a
+// field whose digits alone would overflow; out of int32 is integer_overflow.
+// On failure value is left as it was.
 ReadError read_integer_field(std::string_view columns, std::int32_t& value);
 
 // Fw.d: blanks ignored anywhere; sign, digits with at most one point,
 // optional exponent (E, D, Q in either case, or a bare sign, then digits);
 // without a point the last d digits are decimals; the first 20 significant
-// digits count; the decimal value becomes the nearest double.
+// digits count; the decimal value becomes the nearest double. A malformed
+// field is bad_character, a value too large for a double real_range; a value
+// too small becomes a subnormal or a zero that keeps the field's sign. On
+// failure value is left as it was.
 ReadError read_real_field(std::string_view columns, int d, double& value);
 
 } // namespace textio

@@ -1,0 +1,73 @@
+// The parameter file ANTPAR.TXT: records of keyword, control number and value
+// in fixed columns, as typed by hand at the antenna range. The run needs two
+// of them: PATHLEN (the distance to move the phase reference towards the
+// transmitter) and HEIGHT (the height of the angle files, and the step of
+// the height-file search).
+#include <string_view>
+
+#include "kolva/run.hpp"
+#include "str/upcase.hpp"
+#include "textio/layout.hpp"
+#include "textio/text.hpp"
+
+namespace kolva {
+
+namespace {
+
+using namespace textio;
+
+constexpr Item parameter_record[] = {A(11), I(4), F(15, 10)};
+
+struct Parameter {
+    char keyword[11];
+    std::int32_t control = 0;
+    double value = 0;
+};
+
+// Reads records from the first one on until one carries the keyword. A
+// record that cannot be read ends the search as the end of the file does.
+bool find_parameter(Run& run, std::string_view keyword, Parameter& p) {
+    for (;;) {
+        if (read_formatted(run.input, parameter_record,
+                           {Target(p.keyword, 11), Target(p.control), Target(p.value)}) !=
+            ReadError::none) {
+            return false;
+        }
+        upcase(p.keyword, 11);
+        if (text_equal({p.keyword, 11}, keyword)) return true;
+    }
+}
+
+} // namespace
+
+void read_parameters(Run& run) {
+    run.DIRBUF.put(run.NDIR + 1, "\\ANTPAR.TXT");
+    const std::string_view path = run.DIRBUF.first(run.NDIR + 11);
+    if (!run.input.open_old(path)) {
+        write_free(run.console, {"COULD NOT FIND FILE:", path});
+        throw Stop{};
+    }
+    Parameter p;
+    if (!find_parameter(run, "PATHLEN", p)) {
+        write_free(run.console, {"PATHLEN parameter missing in ", path});
+        throw Stop{};
+    }
+    run.PLEN = p.value;
+    run.input.rewind();
+    if (!find_parameter(run, "HEIGHT", p)) {
+        write_free(run.console, {"HEIGHT parameter missing in ", path});
+        throw Stop{};
+    }
+    run.HSTEP = p.control;
+    run.HPAR = p.value;
+    // A negative step would search heights downwards without end and form
+    // file names of characters below "0": refuse it before any file is read.
+    if (run.HSTEP < 0) {
+        write_free(run.console, {"HEIGHT step is negative in ", path});
+        throw Stop{};
+    }
+    // The parameter file stays connected until the first measurement file
+    // name is opened on the same channel.
+}
+
+} // namespace kolva

@@ -1,0 +1,55 @@
+// CMPLXAMP.TXT, the result of a run: the counts, the directory name, one
+// block of complex amplitudes per frequency, then the angle and the height of
+// every series. Downstream programs find every number by record and column.
+#include <string_view>
+
+#include "kolva/run.hpp"
+#include "textio/layout.hpp"
+
+namespace kolva {
+
+namespace {
+
+using namespace textio;
+
+constexpr Item counts_record[] = {I(5), I(5), I(5)};
+constexpr Item name_record[] = {rep(80, A())};
+constexpr Item frequency_record[] = {F(15, 10), lit("  MHz")};
+constexpr Item five_numbers[] = {rep(5, F(15, 10))};
+constexpr Item saving_line[] = {lit(" SAVING"), I(4), lit(" SERIES MEASURED AT"), I(4),
+                                lit(" FREQUENCIES")};
+
+} // namespace
+
+void write_cmplxamp(Run& run) {
+    const Store& s = run.store;
+    run.DIRBUF.put(run.NDIR + 2, "CMPLXAMP.TXT");
+    run.output.open(run.DIRBUF.whole());
+
+    const std::string_view name = run.DIRBUF.first(run.NDIR);
+    write_formatted(run.output, counts_record, {s.NSER, s.NFRQ, run.NDIR});
+    write_formatted(run.output, name_record, {name});
+
+    write_free(run.console, {" "});
+    write_free(run.console, {name});
+    write_formatted(run.console, saving_line, {s.NSER, s.NFRQ});
+
+    Value row[MAXAZ];
+    const auto series = static_cast<std::size_t>(s.NSER);
+    for (std::int32_t j = 1; j <= s.NFRQ; ++j) {
+        write_formatted(run.output, frequency_record, {s.FRQ[j]});
+        for (std::int32_t k = 1; k <= s.NSER; ++k) row[k - 1] = s.CAMP[j][k];
+        write_formatted(run.output, five_numbers, std::span<const Value>(row, series));
+    }
+
+    write_free(run.output, {"ANGLE VALUES:"});
+    for (std::int32_t k = 1; k <= s.NSER; ++k) row[k - 1] = s.ANG[k];
+    write_formatted(run.output, five_numbers, std::span<const Value>(row, series));
+    write_free(run.output, {"HEIGHT VALUES:"});
+    for (std::int32_t k = 1; k <= s.NSER; ++k) row[k - 1] = s.HGT[k];
+    write_formatted(run.output, five_numbers, std::span<const Value>(row, series));
+
+    run.output.close();
+}
+
+} // namespace kolva

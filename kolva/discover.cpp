@@ -1,0 +1,106 @@
+// Finding the measurement files. The directory is not listed: every name a
+// measurement file may have is formed in a fixed order and tried, so the
+// series come in ascending angle, then by height and angle, whatever order
+// the files were copied in.
+//
+// Angle files: NNNN.DAT, the angle in tenths of a degree, 0000 to 3599.
+// Height files: AAAHYYYM.DAT, the angle in whole degrees, 000 to 359, and the
+// height above ground in decimetres.
+#include <string_view>
+
+#include "kolva/run.hpp"
+#include "textio/layout.hpp"
+
+namespace kolva {
+
+namespace {
+
+using namespace textio;
+
+// A name field's value, digit by digit, as the field reads: a height of 1000
+// decimetres or more has ":" or a later character in front.
+int field_value(const char* field, int width) {
+    int value = 0;
+    int place = 1;
+    for (int i = width - 1; i >= 0; --i) {
+        value += (static_cast<unsigned char>(field[i]) - 48) * place;
+        place *= 10;
+    }
+    return value;
+}
+
+// The character of code 48 + digit. Past code 255 there is no character: a
+// height of 20800 decimetres or more cannot be named.
+char digit_char(int digit, std::source_location where) {
+    const int code = 48 + digit;
+    if (code > 255) raise_report("LI", 5, "argument of CHAR must be in the range zero to 255", where);
+    return static_cast<char>(code);
+}
+
+void put_field4(char* field, int v, std::source_location where = std::source_location::current()) {
+    field[0] = digit_char(v / 1000, where);
+    v = v % 1000;
+    field[1] = digit_char(v / 100, where);
+    v = v % 100;
+    field[2] = digit_char(v / 10, where);
+    field[3] = digit_char(v % 10, where);
+}
+
+void put_field3(char* field, int v, std::source_location where = std::source_location::current()) {
+    field[0] = digit_char(v / 100, where);
+    v = v % 100;
+    field[1] = digit_char(v / 10, where);
+    field[2] = digit_char(v % 10, where);
+}
+
+// Tries the name now in the path field; a file that opens becomes the next
+// series and is loaded at once.
+void try_name(Run& run, double angle, double height) {
+    if (!run.input.open_old(run.DIRBUF.whole())) return;
+    Store& s = run.store;
+    s.NSER = s.NSER + 1;
+    if (s.NSER > MAXAZ) {
+        write_free(run.console, {"Too many files (angles) MAXAZ=", MAXAZ});
+        throw Stop{};
+    }
+    s.ANG[s.NSER] = angle;
+    s.HGT[s.NSER] = height;
+    load_series(run);
+}
+
+} // namespace
+
+void discover(Run& run) {
+    Store& s = run.store;
+    char* name = run.DIRBUF.text + run.NDIR + 1;
+
+    s.NSER = 0;
+    s.NFRQ = 0;
+    run.DIRBUF.put(run.NDIR + 2, "0000.DAT");
+    int angle = 0;
+    do {
+        angle = field_value(name, 4);
+        try_name(run, static_cast<double>(angle) / 10.0, run.HPAR);
+        angle = angle + 1;
+        put_field4(name, angle);
+    } while (angle < 3600);
+    s.NANG = s.NSER;
+    if (run.HSTEP == 0) return;
+
+    run.DIRBUF.put(run.NDIR + 2, "000H000M.DAT");
+    for (;;) {
+        int height = field_value(name + 4, 3);
+        do {
+            angle = field_value(name, 3);
+            try_name(run, static_cast<double>(angle), static_cast<double>(height) / 10.0);
+            angle = angle + 1;
+            put_field3(name, angle);
+        } while (angle < 360);
+        height = height + run.HSTEP;
+        put_field3(name + 4, height);
+        put_field3(name, 0);
+        if (!(static_cast<double>(height) < run.HPAR * 12.0)) break;
+    }
+}
+
+} // namespace kolva

@@ -1,0 +1,66 @@
+// Loading one measurement file into the next column of the store: every data
+// record is echoed on the console, checked against the frequency list that
+// all series share, and turned from dB and degrees into a complex amplitude.
+#include <cmath>
+
+#include "kolva/readdat.hpp"
+#include "kolva/run.hpp"
+#include "textio/layout.hpp"
+
+namespace kolva {
+
+namespace {
+
+using namespace textio;
+
+// J, frequency, amplitude, phase, then height before angle.
+constexpr Item echo_line[] = {I(4), F(10, 3), F(15, 8), F(15, 8), F(10, 2), F(10, 2)};
+
+// The measured phases are turned into radians with the single-precision value
+// of pi that the data sets on file were computed with, not the double one.
+constexpr double single_pi = 3.141592025756836;
+
+} // namespace
+
+void load_series(Run& run) {
+    Store& s = run.store;
+    const std::int32_t k = s.NSER;
+    for (std::int32_t j = 1;; j = j + 1) {
+        std::int32_t status = 0;
+        double frequency = 0, amplitude = 0, phase = 0;
+        readdat(run.input, run.console, status, frequency, amplitude, phase);
+        if (status <= 0) {
+            run.input.close();
+            if (status == -1) {
+                write_free(run.console, {"ERROR IN FILE ", run.DIRBUF.first(60)});
+                write_free(run.console, {"LINE NUMBER IS ", j});
+                throw Stop{};
+            }
+            return;
+        }
+        write_formatted(run.console, echo_line,
+                        {j, frequency, amplitude, phase, s.HGT[k], s.ANG[k]});
+        if (j <= s.NFRQ) {
+            // No tolerance: series measured at other frequencies cannot be
+            // combined.
+            if (frequency != s.FRQ[j]) {
+                write_free(run.console,
+                           {"List of frequencies differs in: ", run.DIRBUF.shown_field()});
+                throw Stop{};
+            }
+        } else {
+            s.NFRQ = s.NFRQ + 1;
+            if (s.NFRQ > MAXFRQ) {
+                write_free(run.console, {"Too many frequencies MAXFRQ=", MAXFRQ});
+                throw Stop{};
+            }
+            s.FRQ[s.NFRQ] = frequency;
+        }
+        const double linear = std::pow(10.0, amplitude / 20.0);
+        if (std::isinf(linear)) raise_report("KO", 2, "floating-point overflow", std::source_location::current());
+        const double radians = (phase * single_pi) / 180.0;
+        s.CAMP[j][k] = {std::cos(radians) * linear, std::sin(radians) * linear};
+    }
+}
+
+} // namespace kolva

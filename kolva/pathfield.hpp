@@ -1,0 +1,36 @@
+// DIRBUF, the path field of the run: the operator's directory name, a
+// backslash, and the name of the file being opened, blank-padded.
+//
+// The messages show the classic 80-character field (or its first 60
+// characters) exactly; internally the field is longer, so that a directory
+// name of the full 68 characters still names height files and CMPLXAMP.TXT
+// (81 characters) whole.
+#pragma once
+
+#include <cstring>
+#include <string_view>
+
+namespace kolva {
+
+struct PathField {
+    static constexpr int shown = 80;
+    static constexpr int capacity = 96;
+    char text[capacity];
+
+    PathField() { std::memset(text, ' ', sizeof text); }
+
+    // The 80-character field as the messages show it, trailing blanks included.
+    std::string_view shown_field() const { return {text, shown}; }
+    // Its first n characters.
+    std::string_view first(int n) const { return {text, static_cast<std::size_t>(n)}; }
+    // The whole field; the open takes the path without its trailing blanks.
+    std::string_view whole() const { return {text, capacity}; }
+
+    // Writes name at 1-based position pos; the rest of the field is blank.
+    void put(int pos, std::string_view name) {
+        std::memcpy(text + pos - 1, name.data(), name.size());
+        std::memset(text + pos - 1 + name.size(), ' ', capacity - (pos - 1 + name.size()));
+    }
+};
+
+} // namespace kolva

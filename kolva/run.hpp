@@ -1,0 +1,38 @@
+// The state of one run, owned by the driver and handed to each phase in turn.
+#pragma once
+
+#include <cstdint>
+
+#include "kolva/pathfield.hpp"
+#include "kolva/store.hpp"
+#include "textio/console.hpp"
+#include "textio/files.hpp"
+
+namespace kolva {
+
+struct Run {
+    explicit Run(textio::Console& c) : console(c) {}
+
+    textio::Console& console;
+    textio::InputFile input;   // ANTPAR.TXT, then one measurement file after another
+    textio::OutputFile output; // CMPLXAMP.TXT
+
+    PathField DIRBUF;
+    std::int32_t NDIR = 0; // length of the directory name, 0 to 68
+
+    double PLEN = 0;         // metres the phase reference moves towards the transmitter
+    double HPAR = 0;         // metres: the height of every angle file
+    std::int32_t HSTEP = 0;  // decimetres between height sweeps; 0: no height files
+
+    Store store;
+};
+
+// The phases, in the order the driver runs them.
+void read_parameters(Run& run);
+void discover(Run& run);
+void load_series(Run& run);
+void refer(Run& run);
+void report_frequencies(Run& run);
+void write_cmplxamp(Run& run);
+
+} // namespace kolva

@@ -1,0 +1,90 @@
+#include "textio/console.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace textio {
+
+Console::Console(int input_fd, int output_fd) : out_fd_(output_fd) { in_.attach(input_fd); }
+
+bool Console::send(std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(out_fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void Console::flush(std::source_location where) {
+    if (used_ == 0 || broken_) {
+        used_ = 0;
+        return;
+    }
+    Operation op;
+    const bool ok = send({out_, used_});
+    const int cause = errno;
+    used_ = 0;
+    if (!ok) {
+        broken_ = true;
+        raise_report("IO", 9, "system file error - ", std::strerror(cause), where);
+    }
+    op.finish(where);
+}
+
+void Console::flush_quietly() {
+    if (!broken_ && used_ > 0 && !send({out_, used_})) broken_ = true;
+    used_ = 0;
+}
+
+void Console::append(std::string_view bytes, std::source_location where) {
+    if (used_ + bytes.size() > sizeof out_) flush(where);
+    std::memcpy(out_ + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+}
+
+void Console::put_record(std::string_view text, std::source_location where) {
+    append(text, where);
+    append("\r\n", where);
+}
+
+ReadError Console::get_record(char* record, int& length, std::source_location where) {
+    flush(where);
+    Operation op;
+    const auto got = in_.next(record, record_length, length, true, true);
+    const int cause = in_.error();
+    op.finish(where);
+    switch (got) {
+    case LineSource::Got::record: return ReadError::none;
+    case LineSource::Got::end: return ReadError::end_of_file;
+    case LineSource::Got::failure: break;
+    }
+    errno = cause;
+    return ReadError::system;
+}
+
+void Console::pause(std::string_view text) {
+    flush_quietly();
+    if (!broken_) {
+        std::memcpy(out_, text.data(), text.size());
+        used_ = text.size();
+        flush_quietly();
+    }
+    in_.skip_line();
+}
+
+void Console::write_report(const RunReport& report) {
+    char text[report_text_capacity];
+    const int n = format_report(report, text);
+    flush_quietly();
+    if (!broken_ && !send({text, static_cast<std::size_t>(n)})) broken_ = true;
+}
+
+} // namespace textio

@@ -1,0 +1,77 @@
+// The program's two file channels: one for reading (the parameter file, then
+// one measurement file after another) and one for writing (CMPLXAMP.TXT).
+//
+// Paths come in DOS form, as formed in the 80-character path field; they are
+// handed to the host through hostfs.
+#pragma once
+
+#include <cstddef>
+#include <source_location>
+#include <string_view>
+
+#include "textio/line_source.hpp"
+#include "textio/record.hpp"
+
+namespace textio {
+
+// The path a field names: the text without its leading and trailing blanks.
+std::string_view trimmed_path(std::string_view field);
+
+class InputFile final : public RecordSource {
+public:
+    ~InputFile();
+
+    // Opens an existing file for reading, closing the file connected before
+    // (also when this open fails). Returns false, writing nothing, when the
+    // file cannot be opened for any reason: the caller's error branch.
+    bool open_old(std::string_view path_field,
+                  std::source_location where = std::source_location::current());
+
+    // The next record; ReadError::end_of_file once at the end, then
+    // ReadError::past_end_of_file until rewound.
+    ReadError get_record(char* record, int& length, std::source_location where) override;
+
+    void rewind(std::source_location where = std::source_location::current());
+    void close(std::source_location where = std::source_location::current());
+    // The end of the run.
+    void close_quietly();
+    bool connected() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+    bool at_end_ = false;
+    LineSource lines_;
+};
+
+class OutputFile final : public RecordSink {
+public:
+    ~OutputFile();
+
+    // Opens for writing without status: a missing file is created, an
+    // existing one is written from its start and cut behind the last record
+    // when closed. A failure raises IO-09 with the system's text; a
+    // read-only file opens, and its first write raises IO-30.
+    void open(std::string_view path_field,
+              std::source_location where = std::source_location::current());
+
+    void put_record(std::string_view text, std::source_location where) override;
+
+    // Writes out what is buffered, cuts the file behind it and closes it.
+    void close(std::source_location where = std::source_location::current());
+
+    // The end of the run: close with everything written, failures ignored.
+    void close_quietly();
+
+    bool connected() const { return fd_ >= 0 || read_only_; }
+
+private:
+    void flush(std::source_location where);
+
+    int fd_ = -1;
+    bool read_only_ = false;
+    bool regular_ = false;
+    std::size_t used_ = 0;
+    char buffer_[65536];
+};
+
+} // namespace textio

@@ -1,0 +1,208 @@
+#include "textio/input.hpp"
+
+#include <charconv>
+#include <cstddef>
+#include <system_error>
+
+namespace textio {
+
+namespace {
+
+// Parameter files are typed by hand in fixed columns, so a number may stand
+// anywhere in its field and even be spread over it ("1 2 5"): every blank is
+// skipped, and only the other characters form the number.
+class Columns {
+public:
+    static constexpr int end = -1;
+
+    explicit Columns(std::string_view text) : text_(text) {}
+
+    // The next character that is not a blank, as 0..255, or end.
+    int peek() {
+        while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
+        return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : end;
+    }
+    void skip() { ++pos_; }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+bool is_sign(int c) {
+    return c == '+' || c == '-';
+}
+bool is_exponent_letter(int c) {
+    return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
+}
+
+// A power of ten this large already puts any field far outside the range of a
+// double; larger exponents are held here instead of being let grow.
+constexpr std::int64_t exponent_cap = 1'000'000;
+
+constexpr int significant_digits = 20;
+
+} // namespace
+
+std::string_view read_error_text(ReadError e) {
+    switch (e) {
+    case ReadError::end_of_file:
+        return "end of file";
+    case ReadError::past_end_of_file:
+        return "attempt to perform data transfer past end of file";
+    case ReadError::bad_character:
+        return "bad character in input field";
+    case ReadError::integer_overflow:
+        return "integer overflow converting character data to integer";
+    case ReadError::real_range:
+        return "range exceeded converting character data to floating-point";
+    case ReadError::none:
+    case ReadError::system:
+        break;
+    }
+    return {};
+}
+
+void read_text_field(std::string_view columns, char* target, int target_length) {
+    if (target_length <= 0) return;
+    const auto length = static_cast<std::size_t>(target_length);
+    if (columns.size() >= length) {
+        columns.remove_prefix(columns.size() - length);
+        columns.copy(target, length);
+        return;
+    }
+    const std::size_t copied = columns.copy(target, columns.size());
+    for (std::size_t i = copied; i < length; ++i) target[i] = ' ';
+}
+
+ReadError read_integer_field(std::string_view columns, std::int32_t& value) {
+    Columns field(columns);
+    int c = field.peek();
+    if (c == Columns::end) {
+        value = 0;
+        return ReadError::none;
+    }
+    bool negative = false;
+    if (is_sign(c)) {
+        negative = c == '-';
+        field.skip();
+        c = field.peek();
+    }
+    if (c == Columns::end) return ReadError::bad_character;
+
+    // The magnitude stops growing once it is out of range; the rest of the
+    // field is still checked, so that a misplaced character is reported as
+    // such even in a long field.
+    const std::int64_t limit = negative ? std::int64_t{2147483648} : std::int64_t{2147483647};
+    std::int64_t magnitude = 0;
+    bool overflow = false;
+    for (; c != Columns::end; c = field.peek()) {
+        if (!is_digit(c)) return ReadError::bad_character;
+        field.skip();
+        if (overflow) continue;
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > limit) overflow = true;
+    }
+    if (overflow) return ReadError::integer_overflow;
+    value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    return ReadError::none;
+}
+
+ReadError read_real_field(std::string_view columns, int d, double& value) {
+    Columns field(columns);
+    int c = field.peek();
+    if (c == Columns::end) {
+        value = 0.0;
+        return ReadError::none;
+    }
+    bool negative = false;
+    if (is_sign(c)) {
+        negative = c == '-';
+        field.skip();
+        c = field.peek();
+    }
+
+    // The number is taken as 0.SSS... times a power of ten. Leading zeros,
+    // before or after the point, only move that power; digits behind the
+    // first significant_digits ones count for the place of the point alone.
+    char digits[significant_digits];
+    int kept = 0;
+    std::int64_t count = 0;        // digits of the number, leading zeros included
+    std::int64_t before_point = 0; // of these, the ones in front of the point
+    std::int64_t first_significant = -1;
+    bool point = false;
+    for (;; c = field.peek()) {
+        if (is_digit(c)) {
+            if (first_significant < 0 && c != '0') first_significant = count;
+            if (first_significant >= 0 && kept < significant_digits)
+                digits[kept++] = static_cast<char>(c);
+            ++count;
+            if (!point) ++before_point;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        field.skip();
+    }
+    if (count == 0) return ReadError::bad_character;
+
+    std::int64_t exponent = 0;
+    if (c != Columns::end) {
+        // An exponent: a letter with an optional sign, or a bare sign.
+        if (is_exponent_letter(c)) {
+            field.skip();
+            c = field.peek();
+        } else if (!is_sign(c)) {
+            return ReadError::bad_character;
+        }
+        bool exponent_negative = false;
+        if (is_sign(c)) {
+            exponent_negative = c == '-';
+            field.skip();
+            c = field.peek();
+        }
+        if (!is_digit(c)) return ReadError::bad_character;
+        for (; c != Columns::end; c = field.peek()) {
+            if (!is_digit(c)) return ReadError::bad_character;
+            field.skip();
+            if (exponent < exponent_cap) exponent = exponent * 10 + (c - '0');
+        }
+        if (exponent_negative) exponent = -exponent;
+    }
+
+    if (kept == 0) {
+        value = negative ? -0.0 : 0.0;
+        return ReadError::none;
+    }
+
+    // Without a point the field's last d digits are the decimals.
+    const std::int64_t point_place = point ? before_point : count - d;
+    std::int64_t scale = point_place - first_significant + exponent - kept;
+    if (scale > exponent_cap) scale = exponent_cap;
+    if (scale < -exponent_cap) scale = -exponent_cap;
+
+    // "[-]SSSe[-]N" is read back by the correctly rounded conversion.
+    char text[1 + significant_digits + 1 + 24];
+    char* out = text;
+    if (negative) *out++ = '-';
+    for (int i = 0; i < kept; ++i) *out++ = digits[i];
+    *out++ = 'e';
+    out = std::to_chars(out, text + sizeof text, scale).ptr;
+
+    double result = 0.0;
+    const std::errc ec = std::from_chars(text, out, result, std::chars_format::scientific).ec;
+    if (ec == std::errc::result_out_of_range) {
+        // Out of range either way: at least 1 in magnitude means too large,
+        // below 1 means too small, which is no error but a zero.
+        if (scale + kept > 0) return ReadError::real_range;
+        result = negative ? -0.0 : 0.0;
+    }
+    value = result;
+    return ReadError::none;
+}
+
+} // namespace textio

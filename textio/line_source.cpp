@@ -1,0 +1,96 @@
+#include "textio/line_source.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace textio {
+
+void LineSource::attach(int fd) {
+    fd_ = fd;
+    ended_ = false;
+    error_ = 0;
+    pos_ = len_ = 0;
+}
+
+void LineSource::detach() { attach(-1); }
+
+bool LineSource::fill(bool interruptible) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+        if (n > 0) {
+            pos_ = 0;
+            len_ = static_cast<std::size_t>(n);
+            return true;
+        }
+        if (n == 0) return false;
+        if (errno == EINTR && !interruptible) continue;
+        error_ = errno;
+        return false;
+    }
+}
+
+LineSource::Got LineSource::next(char* record, int capacity, int& length, bool console,
+                                 bool interruptible) {
+    length = 0;
+    error_ = 0;
+    if (ended_) return Got::end;
+    bool any = false;      // a byte of this line has been seen
+    bool last_cr = false;  // the last byte seen was a carriage return
+    long total = 0;        // bytes of the line seen so far
+    for (;;) {
+        if (pos_ == len_ && !fill(interruptible)) {
+            if (error_ != 0) return Got::failure;
+            ended_ = true;
+            if (!any) return Got::end;
+            // A last line without a line end is a record too; a carriage
+            // return at its end is an ordinary character.
+            return Got::record;
+        }
+        const char* p = buffer_ + pos_;
+        const std::size_t avail = len_ - pos_;
+        // Find the end of the line, or a Ctrl-Z, within what is buffered.
+        std::size_t k = 0;
+        while (k < avail && p[k] != '\n' && p[k] != 26) ++k;
+        // Keep what still fits, plus one byte so that a CR in front of the
+        // line feed can be told from a character of the record.
+        for (std::size_t i = 0; i < k; ++i) {
+            if (length < capacity) record[length++] = p[i];
+            ++total;
+        }
+        if (k > 0) {
+            last_cr = p[k - 1] == '\r';
+            any = true;
+        }
+        pos_ += k;
+        if (k == avail) continue;
+        const char stop = p[k];
+        ++pos_;
+        if (stop == 26) {
+            ended_ = true;
+            if (console || !any) return Got::end;
+            return Got::record;
+        }
+        // A line feed: drop the carriage return directly in front of it.
+        if (last_cr && total <= capacity) --length;
+        return Got::record;
+    }
+}
+
+bool LineSource::skip_line() {
+    if (ended_) return false;
+    for (;;) {
+        if (pos_ == len_ && !fill(false)) {
+            ended_ = true;
+            return false;
+        }
+        const void* lf = std::memchr(buffer_ + pos_, '\n', len_ - pos_);
+        if (lf) {
+            pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_) + 1;
+            return true;
+        }
+        pos_ = len_;
+    }
+}
+
+} // namespace textio

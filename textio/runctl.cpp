@@ -1,0 +1,125 @@
+#include "textio/runctl.hpp"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace textio {
+
+namespace {
+
+// The active routines, innermost last. The program nests a handful deep.
+TraceEntry g_frames[RunReport::max_trace];
+int g_depth = 0;
+int g_overflow = 0;
+
+volatile std::sig_atomic_t g_under_way = 0;
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void on_interrupt(int) {
+    if (g_under_way) g_interrupted = 1;
+}
+
+std::string_view unit_name(const char* path) {
+    // The source unit is named by its file, without the build's directories.
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+void append(char* out, int& n, int cap, std::string_view s) {
+    const int room = cap - n;
+    const int k = std::min<int>(room, static_cast<int>(s.size()));
+    std::memcpy(out + n, s.data(), static_cast<std::size_t>(k));
+    n += k;
+}
+
+} // namespace
+
+TraceFrame::TraceFrame(std::source_location caller) {
+    if (g_depth < RunReport::max_trace - 1) {
+        g_frames[g_depth++] = {caller.file_name(), caller.line()};
+    } else {
+        ++g_overflow;
+    }
+}
+
+TraceFrame::~TraceFrame() {
+    if (g_overflow > 0) {
+        --g_overflow;
+    } else if (g_depth > 0) {
+        --g_depth;
+    }
+}
+
+void raise_report(std::string_view group, int number, std::string_view text,
+                  std::source_location where) {
+    raise_report(group, number, text, {}, where);
+}
+
+void raise_report(std::string_view group, int number, std::string_view text,
+                  std::string_view inserted, std::source_location where) {
+    RunReport r;
+    std::memcpy(r.group, group.data(), std::min<std::size_t>(2, group.size()));
+    r.number = number;
+    int n = 0;
+    append(r.text, n, RunReport::max_text, text);
+    append(r.text, n, RunReport::max_text, inserted);
+    r.text_length = n;
+    r.trace[r.trace_length++] = {where.file_name(), where.line()};
+    for (int i = g_depth - 1; i >= 0 && r.trace_length < RunReport::max_trace; --i) {
+        r.trace[r.trace_length++] = g_frames[i];
+    }
+    throw r;
+}
+
+int format_report(const RunReport& report, char* out) {
+    constexpr int cap = report_text_capacity;
+    int n = 0;
+    char head[32];
+    const int h = std::snprintf(head, sizeof head, "*ERR* %.2s-%02d ", report.group,
+                                report.number);
+    append(out, n, cap, {head, static_cast<std::size_t>(h)});
+    append(out, n, cap, report.message());
+    append(out, n, cap, "\r\n");
+    for (int i = 0; i < report.trace_length; ++i) {
+        char line[48];
+        const int k = std::snprintf(line, sizeof line, " - %s line %u in file ",
+                                    i == 0 ? "Executing" : "Called from",
+                                    static_cast<unsigned>(report.trace[i].line));
+        append(out, n, cap, {line, static_cast<std::size_t>(k)});
+        append(out, n, cap, unit_name(report.trace[i].file));
+        append(out, n, cap, "\r\n");
+    }
+    return n;
+}
+
+void install_interrupt_handler() {
+    struct sigaction sa {};
+    sa.sa_handler = on_interrupt;
+    sigemptyset(&sa.sa_mask);
+    // No SA_RESTART: a console read that the operator interrupts ends at once.
+    sa.sa_flags = 0;
+    sigaction(SIGINT, &sa, nullptr);
+    // A closed pipe on the console is a failed write, reported like any other,
+    // not a death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+Operation::Operation() { g_under_way = 1; }
+
+Operation::~Operation() { g_under_way = 0; }
+
+void Operation::finish(std::source_location where) {
+    g_under_way = 0;
+    if (g_interrupted) {
+        g_interrupted = 0;
+        raise_report("KO", 5, "program interrupted from keyboard", where);
+    }
+}
+
+bool interrupt_pending() { return g_interrupted != 0; }
+
+void clear_interrupt() { g_interrupted = 0; }
+
+} // namespace textio

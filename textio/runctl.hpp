@@ -1,0 +1,85 @@
+// How a run ends, pauses, and notices the operator's Ctrl-C.
+//
+// A run ends in one of two ways: an orderly stop after the program's own
+// message, or the run-time error report when an input or output operation
+// fails that the program does not handle itself. Both are thrown from deep
+// inside a phase as small values and caught once by the driver, which closes
+// the files and returns exit status 0; no phase ends the process itself.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+namespace textio {
+
+// The orderly end of the run: nothing more is written.
+struct Stop {};
+
+// One line of the statement trace: where a routine stands.
+struct TraceEntry {
+    const char* file = "";
+    std::uint_least32_t line = 0;
+};
+
+// The run-time error report, captured when the fault is raised: the failing
+// statement first, then its callers from the innermost outward.
+struct RunReport {
+    static constexpr int max_text = 200;
+    static constexpr int max_trace = 16;
+    char group[3] = {};
+    int number = 0;
+    char text[max_text] = {};
+    int text_length = 0;
+    TraceEntry trace[max_trace];
+    int trace_length = 0;
+
+    std::string_view message() const { return {text, static_cast<std::size_t>(text_length)}; }
+};
+
+// Marks a routine of its own source unit as active for the statement trace,
+// for as long as the frame lives. `caller` is the statement that called it.
+class TraceFrame {
+public:
+    explicit TraceFrame(std::source_location caller);
+    ~TraceFrame();
+    TraceFrame(const TraceFrame&) = delete;
+    TraceFrame& operator=(const TraceFrame&) = delete;
+};
+
+// Raises the run-time error report: group "IO", number 9, message text with
+// its inserted parts already joined; `where` is the failing statement.
+[[noreturn]] void raise_report(std::string_view group, int number, std::string_view text,
+                               std::source_location where);
+[[noreturn]] void raise_report(std::string_view group, int number, std::string_view text,
+                               std::string_view inserted, std::source_location where);
+
+// The report line and its trace lines, each ended by CR LF, as one text.
+// Returns the number of bytes written to out (which holds at least
+// report_text_capacity bytes).
+inline constexpr int report_text_capacity = 4096;
+int format_report(const RunReport& report, char* out);
+
+// The keyboard interrupt. An interrupt that arrives while a console or file
+// operation is under way is remembered, and ends the run with KO-05 once
+// that operation is over; at any other time it has no effect.
+void install_interrupt_handler();
+
+// Brackets one read, write, open, rewind or close.
+class Operation {
+public:
+    Operation();
+    ~Operation();
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+    // Raises KO-05 when an interrupt arrived during the operation.
+    void finish(std::source_location where);
+};
+
+// True when an interrupt arrived during the current operation.
+bool interrupt_pending();
+
+// For tests: forget a remembered interrupt.
+void clear_interrupt();
+
+} // namespace textio
