@@ -1,0 +1,140 @@
+#include "support/e2e.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "kolva-e2e-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Read-only files and folders left by a test must not stop the clean-up.
+    for (auto& entry : fs::recursive_directory_iterator(path_, ec)) {
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(path_, ec);
+}
+
+void TempDir::write(std::string_view relative, std::string_view bytes) const {
+    const fs::path p = fs::path(path_) / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempDir::read(std::string_view relative) const {
+    std::ifstream in(fs::path(path_) / relative, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool TempDir::exists(std::string_view relative) const {
+    return fs::exists(fs::path(path_) / relative);
+}
+
+void TempDir::mkdir(std::string_view relative) const {
+    fs::create_directories(fs::path(path_) / relative);
+}
+
+const char* kolva_binary() { return KOLVA_BINARY; }
+
+Outcome run_kolva(const std::string& cwd, std::string_view input) {
+    // The input goes through a file, so that a run that stops early never
+    // blocks a writer.
+    char in_name[] = "/tmp/kolva-in-XXXXXX";
+    const int in_fd = ::mkstemp(in_name);
+    if (in_fd < 0) throw std::runtime_error("mkstemp failed");
+    if (::write(in_fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+        throw std::runtime_error("write failed");
+    }
+    ::lseek(in_fd, 0, SEEK_SET);
+    ::unlink(in_name);
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in_fd, 0);
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::close(in_fd);
+        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+        ::execl(KOLVA_BINARY, "kolva", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in_fd);
+    ::close(out[1]);
+    Outcome o;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n > 0) {
+            o.console.append(buf, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) o.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+    return o;
+}
+
+std::string records(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) {
+        s += l;
+        s += "\r\n";
+    }
+    return s;
+}
+
+std::string prompt_text() {
+    return records({
+        "",
+        "",
+        " This program reads all the measured data for one",
+        " antenna and produces the file CMPLXAMP.TXT",
+        "",
+        " The antenna is specified by a directory name, and all data",
+        " has to be placed as files under this directory under names",
+        " XXXX.DAT where XXXX is angle of measurement in tenths of",
+        " a degree (0000 to 3600 are permitted values for XXXX)",
+        "",
+        " All XXX.DAT files are assumed to be measured at the height",
+        " specified by the HEIGHT parameter in ANTPAR.TXT",
+        "",
+        " Additional data files of the format XXXHYYYM.DAT where XXX",
+        " is the angle in degrees and YYY is the height above ground",
+        " in decimeters (same reference point as for the TOWER",
+        " parameter) are also processed if control number for the",
+        " HEIGHT parameter is not 0. (control number is step size in",
+        " decimeters in the stepping of YYY when looking for files)",
+        "",
+        " The PATHLEN parameter in ANTPAR.TXT is used to move the",
+        " phase reference point towards the transmitter.",
+        " Each directory/antenna has its own ANTPAR.TXT file ",
+        "",
+        " ENTER NAME OF DIRECTORY TO PROCESS:",
+    });
+}
+
+} // namespace e2e
