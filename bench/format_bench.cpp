@@ -1,0 +1,84 @@
+// The numeric fields over the values of a measurement run: amplitudes,
+// phases and frequencies, in the formats of the echo lines, the report and
+// CMPLXAMP.TXT. Each is set beside std::to_chars with the same number of
+// decimals and snprintf("%.*f"), which give the speed to aim for (their
+// rounding of exact halves differs, so their text is not the program's).
+#include "textio/fixed.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+const std::vector<double>& run_values() {
+    static const std::vector<double> values = [] {
+        std::mt19937_64 random(1);
+        std::uniform_real_distribution<double> amplitude(1e-3, 10.0), phase(-3.2, 3.2),
+            frequency(10.0, 3000.0);
+        std::vector<double> v;
+        for (int i = 0; i < 4096; ++i) {
+            switch (i % 3) {
+            case 0:
+                v.push_back(amplitude(random));
+                break;
+            case 1:
+                v.push_back(phase(random));
+                break;
+            default:
+                v.push_back(frequency(random));
+                break;
+            }
+        }
+        return v;
+    }();
+    return values;
+}
+
+template <typename Format>
+void run(benchmark::State& state, Format format) {
+    const std::vector<double>& values = run_values();
+    char out[64];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        format(values[i], out);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+        i = (i + 1) & (values.size() - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void fixed_field(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0));
+    const int d = static_cast<int>(state.range(1));
+    run(state, [&](double v, char* out) { textio::fixed_field(v, w, d, out); });
+}
+
+void to_chars_fixed(benchmark::State& state) {
+    const int d = static_cast<int>(state.range(1));
+    run(state,
+        [&](double v, char* out) { std::to_chars(out, out + 64, v, std::chars_format::fixed, d); });
+}
+
+void snprintf_fixed(benchmark::State& state) {
+    const int d = static_cast<int>(state.range(1));
+    run(state, [&](double v, char* out) { std::snprintf(out, 64, "%.*f", d, v); });
+}
+
+void free_real_field(benchmark::State& state) {
+    run(state, [](double v, char* out) { textio::free_real_field(v, out); });
+}
+
+} // namespace
+
+// Arguments: w, d.
+BENCHMARK(fixed_field)->ArgNames({"w", "d"})->Args({15, 10})->Args({10, 3})->Args({7, 2});
+BENCHMARK(to_chars_fixed)->ArgNames({"w", "d"})->Args({15, 10})->Args({10, 3})->Args({7, 2});
+BENCHMARK(snprintf_fixed)->ArgNames({"w", "d"})->Args({15, 10})->Args({10, 3})->Args({7, 2});
+BENCHMARK(free_real_field);
+BENCHMARK(to_chars_fixed)->ArgNames({"w", "d"})->Args({25, 16});
+BENCHMARK(snprintf_fixed)->ArgNames({"w", "d"})->Args({25, 16});
