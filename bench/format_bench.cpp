@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -38,9 +39,24 @@ const std::vector<double>& run_values() {
     return values;
 }
 
+// Values of the messages that take the exponent form (tiny differences, large
+// counts), for the cost of the exact route.
+const std::vector<double>& message_values() {
+    static const std::vector<double> values = [] {
+        std::mt19937_64 random(2);
+        std::uniform_real_distribution<double> exponent(-9.0, 9.0);
+        std::vector<double> v;
+        while (v.size() < 4096) {
+            const double x = std::pow(10.0, exponent(random));
+            if (x < 0x1p-11 || x >= 1000000.0) v.push_back(x);
+        }
+        return v;
+    }();
+    return values;
+}
+
 template <typename Format>
-void run(benchmark::State& state, Format format) {
-    const std::vector<double>& values = run_values();
+void run(benchmark::State& state, Format format, const std::vector<double>& values = run_values()) {
     char out[64];
     std::size_t i = 0;
     for (auto _ : state) {
@@ -73,6 +89,20 @@ void free_real_field(benchmark::State& state) {
     run(state, [](double v, char* out) { textio::free_real_field(v, out); });
 }
 
+void free_real_exponent_form(benchmark::State& state) {
+    run(
+        state, [](double v, char* out) { textio::free_real_field(v, out); }, message_values());
+}
+
+void to_chars_scientific(benchmark::State& state) {
+    run(
+        state,
+        [](double v, char* out) {
+            std::to_chars(out, out + 64, v, std::chars_format::scientific, 15);
+        },
+        message_values());
+}
+
 } // namespace
 
 // Arguments: w, d.
@@ -82,3 +112,5 @@ BENCHMARK(snprintf_fixed)->ArgNames({"w", "d"})->Args({15, 10})->Args({10, 3})->
 BENCHMARK(free_real_field);
 BENCHMARK(to_chars_fixed)->ArgNames({"w", "d"})->Args({25, 16});
 BENCHMARK(snprintf_fixed)->ArgNames({"w", "d"})->Args({25, 16});
+BENCHMARK(free_real_exponent_form);
+BENCHMARK(to_chars_scientific);

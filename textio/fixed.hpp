@@ -24,6 +24,12 @@ void integer_field(std::int32_t value, int w, char* out);
 // it still does not fit; "nan"/"inf" with the sign bit's minus.
 void fixed_field(double value, int w, int d, char* out);
 
+// Fw.d formed from the full exact decimal expansion of the value, whatever its
+// size and d. fixed_field takes this route itself past its quick one (huge
+// values, long decimal parts); it is declared here as the reference that the
+// quick route must match digit for digit.
+void exact_fixed_field(double value, int w, int d, char* out);
+
 // The 12-column free-form integer.
 void free_integer_field(std::int32_t value, char* out);
 
