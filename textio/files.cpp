@@ -1,6 +1,7 @@
 #include "textio/files.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,15 @@ namespace textio {
 
 std::string_view trimmed_path(std::string_view field) {
     std::size_t b = 0, e = field.size();
+    // Discovery hands over a mostly blank path field hundreds of thousands of
+    // times: pass the blank tail eight columns at a time.
+    constexpr std::uint64_t blanks = 0x2020202020202020ull;
+    while (e >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, field.data() + e - 8, 8);
+        if (word != blanks) break;
+        e -= 8;
+    }
     while (e > b && field[e - 1] == ' ') --e;
     while (b < e && field[b] == ' ') ++b;
     return field.substr(b, e - b);
