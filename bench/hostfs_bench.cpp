@@ -90,39 +90,68 @@ struct PathField {
 };
 
 // 400,000 names that are not there, in discovery's order: the angle names
-// between the files, then sweeps at heights above the highest file.
+// between the files, then sweeps at heights above the highest file. Each is
+// handed to attempt; returns how many of them opened.
+template <typename Attempt>
+long try_missing_names(PathField& field, Attempt attempt) {
+    long left = misses_per_pass;
+    long opened = 0;
+    auto next = [&](std::string_view path) {
+        opened += attempt(path) ? 1 : 0;
+        return --left > 0;
+    };
+    while (left > 0) {
+        for (int a = 1; a < 3600 && left > 0; ++a) {
+            if (a % 100 != 0) next(field.angle_name(a));
+        }
+        for (int h = 41; h < 1000 && left > 0; ++h) {
+            for (int a = 0; a < 360 && next(field.height_name(a, h)); ++a) {
+            }
+        }
+    }
+    return opened;
+}
+
+void report_per_miss(benchmark::State& state) {
+    state.counters["misses"] = static_cast<double>(misses_per_pass);
+    state.counters["time_per_miss"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * misses_per_pass,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_MissingNames(benchmark::State& state) {
     const Antenna antenna;
     PathField field(antenna.dos_dir());
     textio::hostfs::forget_listings();
     long opened = 0;
     for (auto _ : state) {
-        long left = misses_per_pass;
-        auto attempt = [&](std::string_view path) {
+        opened += try_missing_names(field, [](std::string_view path) {
             const int fd = textio::hostfs::open_existing(path).fd;
-            if (fd >= 0) {
-                ++opened;
-                close(fd);
-            }
-            return --left > 0;
-        };
-        while (left > 0) {
-            for (int a = 1; a < 3600 && left > 0; ++a) {
-                if (a % 100 != 0) attempt(field.angle_name(a));
-            }
-            for (int h = 41; h < 1000 && left > 0; ++h) {
-                for (int a = 0; a < 360 && attempt(field.height_name(a, h)); ++a) {
-                }
-            }
-        }
+            if (fd < 0) return false;
+            close(fd);
+            return true;
+        });
     }
     if (opened != 0) state.SkipWithError("a name meant to be missing was found");
-    state.counters["misses"] = static_cast<double>(misses_per_pass);
-    state.counters["time_per_miss"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * misses_per_pass,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    report_per_miss(state);
 }
 BENCHMARK(BM_MissingNames)->Unit(benchmark::kMillisecond);
+
+// The caller's share of the above: forming the same names in the path field
+// and handing each to a function the compiler cannot see into.
+[[gnu::noinline]] bool opaque(std::string_view path) {
+    benchmark::DoNotOptimize(path.data());
+    benchmark::ClobberMemory();
+    return false;
+}
+
+void BM_FormingNamesOnly(benchmark::State& state) {
+    const Antenna antenna;
+    PathField field(antenna.dos_dir());
+    for (auto _ : state) benchmark::DoNotOptimize(try_missing_names(field, opaque));
+    report_per_miss(state);
+}
+BENCHMARK(BM_FormingNamesOnly)->Unit(benchmark::kMillisecond);
 
 // The fixed cost of a run: listing the root, the temporary folder and the
 // antenna directory, and opening one file that is there.

@@ -2,9 +2,22 @@
 // file names are not case-sensitive. This room hands such a path to the host
 // file system, where names copied from DOS media often arrive in lower case.
 //
+// A path is split at every backslash (or slash). One that begins with a
+// separator starts at the host's root directory, any other at the current
+// directory. Empty components are skipped; "." and ".." are used as written.
+// Every other component is taken as written when it exists, otherwise as the
+// name in its directory that differs only in the case of the letters a-z (the
+// first in byte order among several); bytes above 127, the national letters
+// of the DOS code page, must match exactly.
+//
 // Each directory is listed at most once per run and kept in memory, so that
 // discovery can try hundreds of thousands of names that are not there without
-// a system call for any of them.
+// a system call for any of them. A directory that may not be listed is used
+// with the names as written. Files and directories that appear behind the
+// program's back during a run are not seen; the run's own output file is.
+// Paths relative to the current directory rely on the run never changing it.
+//
+// Not thread-safe: the program runs on one thread.
 #pragma once
 
 #include <string_view>
@@ -15,21 +28,28 @@ struct Opened {
     int fd = -1;            // the open descriptor, or -1
     int error = 0;          // errno-style cause when fd is -1
     bool read_only = false; // open for writing: the file exists and may not be written
+    // Discovery gets this back hundreds of thousands of times: without holes
+    // the whole struct comes back in two registers, never through memory.
+    char unused[3] = {};
 };
 
-// Opens an existing regular file for reading. Fails (fd -1) when any component
-// is missing, when the name is a directory, FIFO or other non-regular file, or
-// when the file cannot be opened. Names are matched as written first, then
-// without regard to the case of a-z (first in byte order among several).
+// Opens an existing regular file for reading (O_RDONLY, close-on-exec,
+// blocking). Fails (fd -1) when any component is missing (ENOENT) or not a
+// directory (ENOTDIR), when the name is a directory (EISDIR), a FIFO, device
+// or socket (ENXIO; such a name is never waited on), or when the file cannot
+// be opened. Never writes anything.
 Opened open_existing(std::string_view dos_path);
 
 // Opens a file for writing from its start, without emptying it, creating it
-// when missing (with the name as written, in the directory found as above; an
-// existing file whose name differs only in case is the one opened). An
-// existing file that has no write permission bit, or that cannot be opened for
-// writing for lack of permission, gives read_only set and fd -1: the DOS
-// read-only attribute, reported by the first write. Any other failure (missing
-// directory, a directory of that name, ...) gives fd -1 and its errno.
+// when missing (mode 0666 less the umask, with the name as written, in the
+// directory found as above; an existing file whose name differs only in case
+// is the one opened). An existing file that has no write permission bit, or
+// that cannot be opened for writing for lack of permission or on a read-only
+// medium, gives read_only set and fd -1: the DOS read-only attribute, reported
+// by the first write; this holds for the superuser too. A character device
+// (a name linked to /dev/null, say) is opened for writing as it is. Any other
+// failure (missing directory: ENOENT, a directory of that name: EISDIR, a
+// FIFO or socket: ENXIO, ...) gives fd -1 and its errno.
 Opened open_for_writing(std::string_view dos_path);
 
 // Forgets every cached listing (tests; a new run).

@@ -14,7 +14,7 @@ namespace {
 constexpr const char* pause_text = "Press enter to continue";
 
 std::string line(int j, const char* rest) {
-    char head[8];
+    char head[16];
     std::snprintf(head, sizeof head, "%5d", j);
     return std::string(head) + rest + "\r\n";
 }

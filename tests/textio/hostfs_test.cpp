@@ -1,0 +1,437 @@
+#include "textio/hostfs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using textio::hostfs::forget_listings;
+using textio::hostfs::open_existing;
+using textio::hostfs::open_for_writing;
+using textio::hostfs::Opened;
+
+namespace {
+
+std::string slurp(int fd) {
+    std::string s;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
+    return s;
+}
+
+std::string content_of(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One "OLD" open and what it should give: the content of the file found (each
+// file holds its own host path), or the failure.
+struct Old {
+    std::string dos;
+    const char* found; // nullptr: the open fails with error
+    int error = 0;
+};
+
+void expect_old(const Old& c) {
+    SCOPED_TRACE("open_existing(\"" + c.dos + "\")");
+    const Opened o = open_existing(c.dos);
+    if (c.found == nullptr) {
+        EXPECT_EQ(o.fd, -1);
+        if (c.error != 0) {
+            EXPECT_EQ(o.error, c.error) << std::strerror(o.error);
+        }
+        return;
+    }
+    ASSERT_GE(o.fd, 0) << std::strerror(o.error);
+    EXPECT_EQ(slurp(o.fd), c.found);
+    close(o.fd);
+}
+
+// Dies instead of hanging when an open waits on a FIFO.
+struct Watchdog {
+    Watchdog() { alarm(20); }
+    ~Watchdog() { alarm(0); }
+};
+
+// An antenna directory tree in a fresh temporary folder, which is also the
+// current directory while the test runs.
+class HostFs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string t = (fs::temp_directory_path() / "hostfs.XXXXXX").string();
+        ASSERT_NE(mkdtemp(t.data()), nullptr);
+        top_ = t;
+        saved_cwd_ = fs::current_path();
+        fs::current_path(top_);
+        forget_listings();
+    }
+
+    void TearDown() override {
+        fs::current_path(saved_cwd_);
+        for (const auto& e : fs::recursive_directory_iterator(top_)) {
+            if (e.is_directory() && !e.is_symlink()) chmod(e.path().c_str(), 0755);
+        }
+        fs::remove_all(top_);
+        forget_listings();
+    }
+
+    static void file(const fs::path& rel) { file(rel, rel.string()); }
+    static void file(const fs::path& rel, const std::string& content) {
+        if (rel.has_parent_path()) fs::create_directories(rel.parent_path());
+        std::ofstream(rel, std::ios::binary) << content;
+    }
+
+    // The temporary folder as an absolute DOS path, "\tmp\hostfs.abc123".
+    std::string dos_top() const {
+        std::string s = top_.string();
+        for (char& ch : s) {
+            if (ch == '/') ch = '\\';
+        }
+        return s;
+    }
+
+    fs::path top_;
+    fs::path saved_cwd_;
+};
+
+TEST_F(HostFs, MatchesNamesWithoutRegardToTheCaseOfAsciiLetters) {
+    for (const char* f : {"ANT.DAT",
+                          "ant.dat",
+                          "Ant.dat",
+                          "MIX.dat",
+                          "Mix.DAT",
+                          "mIx.dat",
+                          "ant1/0123.dat",
+                          "DATA/one.dat",
+                          "data/ONE.DAT",
+                          "data/two.dat",
+                          "\xe4nt.dat",
+                          "\xe1.dat",
+                          "[x].dat",
+                          "`at.dat",
+                          "a",
+                          "Bc",
+                          "dEf",
+                          "ghiJ",
+                          "KlmnO",
+                          "pqrstu",
+                          "vWxYz12",
+                          "abcdefgh1.dat",
+                          "abcdefgh2.dat",
+                          "measurement-series-long-name.txt"}) {
+        file(f);
+    }
+    const std::vector<Old> cases = {
+        // the exact name wins over its case variants
+        {"ANT.DAT", "ANT.DAT"},
+        {"ant.dat", "ant.dat"},
+        {"Ant.dat", "Ant.dat"},
+        {"Mix.DAT", "Mix.DAT"},
+        // without an exact name, the first variant in byte order
+        {"aNT.DAT", "ANT.DAT"},
+        {"MIX.DAT", "MIX.dat"},
+        {"mix.dat", "MIX.dat"},
+        // a lower-case directory and file, as copied from DOS media
+        {"ANT1\\0123.DAT", "ant1/0123.dat"},
+        // each directory is chosen on its own, the file then looked up in it only
+        {"Data\\One.Dat", "DATA/one.dat"},
+        {"data\\one.dat", "data/ONE.DAT"},
+        {"DATA\\TWO.DAT", nullptr, ENOENT},
+        // code page letters above 127 match only exactly; only a-z pair with A-Z
+        {"\xe4NT.DAT", "\xe4nt.dat"},
+        {"\xc4NT.DAT", nullptr, ENOENT},
+        {"\xc1.DAT", nullptr, ENOENT},
+        {"[X].DAT", "[x].dat"},
+        {"{X}.DAT", nullptr, ENOENT},
+        {"`AT.DAT", "`at.dat"},
+        {"@AT.DAT", nullptr, ENOENT},
+        // every length of a name's last eight bytes, and longer names
+        {"A", "a"},
+        {"BC", "Bc"},
+        {"DEF", "dEf"},
+        {"GHIJ", "ghiJ"},
+        {"klmno", "KlmnO"},
+        {"PQRSTU", "pqrstu"},
+        {"VWXYZ12", "vWxYz12"},
+        {"ABCDEFGH2.DAT", "abcdefgh2.dat"},
+        {"ABCDEFGH3.DAT", nullptr, ENOENT},
+        {"MEASUREMENT-SERIES-LONG-NAME.TXT", "measurement-series-long-name.txt"},
+        {"MEASUREMENT-SERIES-LONG-NAME.TXX", nullptr, ENOENT},
+        {"ANT.DA", nullptr, ENOENT},
+        {"ANT.DATA", nullptr, ENOENT},
+    };
+    for (const Old& c : cases) expect_old(c);
+}
+
+TEST_F(HostFs, ManyNamesInOneDirectory) {
+    // More names than any antenna directory holds, of every length up to 40.
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; ++i) {
+        names.push_back(std::string("s")
+                            .append(std::to_string(i))
+                            .append(static_cast<std::size_t>(i % 31), 'x') +
+                        ".dat");
+        file("many/" + names.back());
+    }
+    for (std::string& n : names) {
+        const std::string found = "many/" + n;
+        for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        expect_old({"MANY\\" + n, found.c_str()});
+        expect_old({"MANY\\" + n + "X", nullptr, ENOENT});
+        expect_old({"MANY\\X" + n, nullptr, ENOENT});
+    }
+}
+
+TEST_F(HostFs, PathForms) {
+    file("ant1/0123.dat", "angle file");
+    file("ant1/sub/x.dat");
+    const char* f = "angle file";
+    const std::vector<Old> cases = {
+        {"ANT1\\0123.DAT", f},
+        // the same directory part as before, with more components behind it
+        {"ANT1\\SUB\\X.DAT", "ant1/sub/x.dat"},
+        {"ANT1\\0123.DAT", f},
+        {"ANT1\\sub/x.dat", "ant1/sub/x.dat"},
+        {"ANT1\\0123.DAT", f},
+        {"ANT1\\.", nullptr, EISDIR},
+        {"ANT1/0123.DAT", f},
+        {"ANT1\\\\0123.DAT", f},
+        {"\\\\" + dos_top().substr(1) + "\\\\ANT1\\0123.DAT", f},
+        {dos_top() + "\\ANT1\\0123.DAT", f},
+        {".\\ANT1\\.\\0123.DAT", f},
+        {"ANT1\\SUB\\..\\0123.DAT", f},
+        {"ANT1\\..\\ANT1\\0123.DAT", f},
+        {"NOPE\\0123.DAT", nullptr, ENOENT},
+        {"ANT1\\NOPE.DAT", nullptr, ENOENT},
+        {"ANT1\\NOPE\\..\\0123.DAT", nullptr, ENOENT},
+        {"ANT1\\0123.DAT\\X.DAT", nullptr, ENOTDIR},
+        {"ANT1\\0123.DAT\\", nullptr, ENOTDIR},
+        {"ANT1", nullptr, EISDIR},
+        {"ANT1\\", nullptr, EISDIR},
+        {"ANT1\\..", nullptr, EISDIR},
+        {"\\", nullptr, EISDIR},
+        {"", nullptr, ENOENT},
+        {"ANT1\\" + std::string(300, 'A'), nullptr, ENAMETOOLONG},
+        // a leading backslash is the root, not the current directory
+        {"\\ANT1\\0123.DAT", nullptr, ENOENT},
+    };
+    for (const Old& c : cases) expect_old(c);
+}
+
+TEST_F(HostFs, OnlyRegularFilesOpenAndNothingWaitsOnAFifo) {
+    const Watchdog watchdog;
+    file("ant1/0123.dat", "angle file");
+    fs::create_directory("ant1/0124.DAT");
+    ASSERT_EQ(mkfifo("ant1/0125.DAT", 0666), 0);
+    ASSERT_EQ(mkfifo("ant1/0126.dat", 0666), 0);
+    fs::create_symlink("0125.DAT", "ant1/0127.DAT");
+    fs::create_directory_symlink("0124.DAT", "ant1/0128.DAT");
+    fs::create_symlink("0123.dat", "ant1/0129.DAT");
+
+    for (const Old& c : std::vector<Old>{
+             {"ANT1\\0124.DAT", nullptr, EISDIR},
+             {"ANT1\\0125.DAT", nullptr, ENXIO},
+             {"ANT1\\0126.DAT", nullptr, ENXIO},
+             {"ANT1\\0127.DAT", nullptr, ENXIO},
+             {"ANT1\\0128.DAT", nullptr, EISDIR},
+             {"ANT1\\0129.DAT", "angle file"},
+         }) {
+        expect_old(c);
+    }
+    for (const auto& [dos, error] : std::vector<std::pair<const char*, int>>{
+             {"ANT1\\0124.DAT", EISDIR},
+             {"ANT1\\0125.DAT", ENXIO},
+             {"ANT1\\0126.DAT", ENXIO},
+             {"ANT1\\0127.DAT", ENXIO},
+             {"ANT1\\0128.DAT", EISDIR},
+         }) {
+        SCOPED_TRACE(dos);
+        const Opened o = open_for_writing(dos);
+        EXPECT_EQ(o.fd, -1);
+        EXPECT_EQ(o.error, error) << std::strerror(o.error);
+        EXPECT_FALSE(o.read_only);
+    }
+
+    // what opens is an ordinary blocking read-only descriptor, not inherited
+    const Opened o = open_existing("ANT1\\0123.DAT");
+    ASSERT_GE(o.fd, 0);
+    const int flags = fcntl(o.fd, F_GETFL);
+    EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
+    EXPECT_EQ(flags & O_NONBLOCK, 0);
+    EXPECT_NE(fcntl(o.fd, F_GETFD) & FD_CLOEXEC, 0);
+    close(o.fd);
+}
+
+TEST_F(HostFs, FileWithoutWritePermissionIsReadOnlyEvenForTheSuperuser) {
+    struct Case {
+        const char* host;
+        const char* dos;
+        mode_t mode;
+        bool read_only;      // for the owner
+        bool read_only_root; // for the superuser, who could write any of them
+    };
+    const bool root = geteuid() == 0;
+    const Case cases[] = {
+        Case{"CMPLXAMP.TXT", "CMPLXAMP.TXT", 0444, true, true},
+        Case{"ro/cmplxamp.txt", "RO\\CMPLXAMP.TXT", 0400, true, true},
+        Case{"ro/none.txt", "RO\\NONE.TXT", 0000, true, true},
+        Case{"rw/group.txt", "RW\\GROUP.TXT", 0464, true, false},
+        Case{"rw/owner.txt", "RW\\OWNER.TXT", 0200, false, false},
+        Case{"rw/usual.txt", "RW\\USUAL.TXT", 0644, false, false},
+    };
+    for (const Case& c : cases) {
+        file(c.host, "kept content");
+        ASSERT_EQ(chmod(c.host, c.mode), 0);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dos);
+        const Opened o = open_for_writing(c.dos);
+        if (root ? c.read_only_root : c.read_only) {
+            EXPECT_TRUE(o.read_only);
+            EXPECT_EQ(o.fd, -1);
+        } else {
+            ASSERT_GE(o.fd, 0) << std::strerror(o.error);
+            EXPECT_FALSE(o.read_only);
+            EXPECT_EQ(fcntl(o.fd, F_GETFL) & O_ACCMODE, O_WRONLY);
+            close(o.fd);
+        }
+        ASSERT_EQ(chmod(c.host, 0644), 0);
+        EXPECT_EQ(content_of(c.host), "kept content");
+    }
+}
+
+TEST_F(HostFs, OpenForWritingCreatesWithTheNameAsWrittenInTheDirectoryFound) {
+    fs::create_directory("out");
+    const mode_t saved = umask(022);
+    const Opened o = open_for_writing("OUT\\CmplxAmp.TXT");
+    umask(saved);
+    ASSERT_GE(o.fd, 0) << std::strerror(o.error);
+    EXPECT_FALSE(o.read_only);
+    EXPECT_EQ(fcntl(o.fd, F_GETFL) & (O_ACCMODE | O_NONBLOCK), O_WRONLY);
+    EXPECT_NE(fcntl(o.fd, F_GETFD) & FD_CLOEXEC, 0);
+    ASSERT_EQ(write(o.fd, "new", 3), 3);
+    close(o.fd);
+
+    std::vector<std::string> listed;
+    for (const auto& e : fs::directory_iterator("out")) listed.push_back(e.path().filename());
+    EXPECT_EQ(listed, std::vector<std::string>{"CmplxAmp.TXT"});
+    EXPECT_EQ(fs::status("out/CmplxAmp.TXT").permissions(), fs::perms(0644));
+
+    // the listing taken before knows the new file at once
+    expect_old({"out\\cmplxamp.txt", "new"});
+    const Opened again = open_for_writing("OUT\\CMPLXAMP.TXT");
+    ASSERT_GE(again.fd, 0);
+    close(again.fd);
+    EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator()), 1);
+}
+
+TEST_F(HostFs, OpenForWritingOpensACaseVariantWithoutEmptyingIt) {
+    file("out/cmplxamp.txt", "old content\r\n");
+    const Opened o = open_for_writing("OUT\\CMPLXAMP.TXT");
+    ASSERT_GE(o.fd, 0) << std::strerror(o.error);
+    ASSERT_EQ(write(o.fd, "NEW", 3), 3);
+    close(o.fd);
+    EXPECT_EQ(content_of("out/cmplxamp.txt"), "NEW content\r\n");
+    EXPECT_FALSE(fs::exists("out/CMPLXAMP.TXT"));
+}
+
+TEST_F(HostFs, OpenForWritingFailures) {
+    using namespace std::string_literals;
+    file("out/result.txt");
+    fs::create_directory("out/sub");
+    for (const auto& [dos, error] : std::vector<std::pair<std::string, int>>{
+             {"OUT\\SUB", EISDIR},
+             {"OUT\\", EISDIR},
+             {"MISSING\\CMPLXAMP.TXT", ENOENT},
+             {"OUT\\MISSING\\CMPLXAMP.TXT", ENOENT},
+             {"OUT\\RESULT.TXT\\CMPLXAMP.TXT", ENOTDIR},
+             // a NUL must not cut the name short at the host
+             {"OUT\\NEW.TXT\0.BAK"s, ENOENT},
+         }) {
+        SCOPED_TRACE(dos);
+        const Opened o = open_for_writing(dos);
+        EXPECT_EQ(o.fd, -1);
+        EXPECT_EQ(o.error, error) << std::strerror(o.error);
+        EXPECT_FALSE(o.read_only);
+    }
+    EXPECT_FALSE(fs::exists("MISSING"));
+    EXPECT_FALSE(fs::exists("out/missing"));
+    EXPECT_FALSE(fs::exists("out/NEW.TXT"));
+}
+
+TEST_F(HostFs, CreatedNamesJoinTheListing) {
+    // enough new names to outgrow the table of a small directory
+    file("out/0000.DAT");
+    expect_old({"OUT\\0000.DAT", "out/0000.DAT"});
+    for (int i = 1; i <= 300; ++i) {
+        const std::string name = std::string("f").append(std::to_string(i)) + ".txt";
+        const Opened o = open_for_writing("OUT\\" + name);
+        ASSERT_GE(o.fd, 0);
+        ASSERT_EQ(write(o.fd, name.data(), name.size()), static_cast<ssize_t>(name.size()));
+        close(o.fd);
+    }
+    expect_old({"OUT\\0000.DAT", "out/0000.DAT"});
+    for (int i = 1; i <= 300; ++i) {
+        const std::string name = std::string("f").append(std::to_string(i)) + ".txt";
+        expect_old({std::string("OUT\\F").append(std::to_string(i)) + ".TXT", name.c_str()});
+    }
+}
+
+TEST_F(HostFs, ADirectoryIsListedOnceAndMissesDoNotAskTheHost) {
+    file("ant1/0000.DAT");
+    expect_old({"ANT1\\0000.DAT", "ant1/0000.DAT"});
+    expect_old({"ANT2\\0000.DAT", nullptr, ENOENT});
+
+    // files and directories that appear after the listing are not seen, by
+    // whatever spelling of the path, until the listings are forgotten
+    file("ant1/0001.DAT");
+    file("ant2/0000.DAT");
+    expect_old({"ANT1\\0001.DAT", nullptr, ENOENT});
+    expect_old({".\\ant1\\0001.DAT", nullptr, ENOENT});
+    expect_old({dos_top() + "\\ANT1\\0001.DAT", nullptr, ENOENT});
+    expect_old({"ANT2\\0000.DAT", nullptr, ENOENT});
+    expect_old({"Ant2\\0000.DAT", nullptr, ENOENT});
+
+    // a file that is gone is found in the listing, and then fails at the host
+    fs::remove("ant1/0000.DAT");
+    expect_old({"ANT1\\0000.DAT", nullptr, ENOENT});
+
+    forget_listings();
+    expect_old({"ANT1\\0001.DAT", "ant1/0001.DAT"});
+    expect_old({"ANT2\\0000.DAT", "ant2/0000.DAT"});
+    expect_old({"ANT1\\0000.DAT", nullptr, ENOENT});
+}
+
+TEST_F(HostFs, DirectoryThatMayNotBeListedIsUsedWithNamesAsWritten) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser lists every directory";
+    file("locked/0000.DAT");
+    file("locked/lower.dat");
+    file("locked/sub/x.dat");
+    ASSERT_EQ(chmod("locked", 0311), 0);
+    for (const Old& c : std::vector<Old>{
+             {"LOCKED\\0000.DAT", "locked/0000.DAT"},
+             {"LOCKED\\lower.dat", "locked/lower.dat"},
+             {"LOCKED\\LOWER.DAT", nullptr, ENOENT},
+             {"LOCKED\\sub\\X.DAT", "locked/sub/x.dat"},
+             {"LOCKED\\SUB\\x.dat", nullptr, ENOENT},
+         }) {
+        expect_old(c);
+    }
+    const Opened o = open_for_writing("LOCKED\\CMPLXAMP.TXT");
+    ASSERT_GE(o.fd, 0) << std::strerror(o.error);
+    close(o.fd);
+    expect_old({"LOCKED\\CMPLXAMP.TXT", ""});
+}
+
+} // namespace
