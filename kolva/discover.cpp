@@ -8,6 +8,7 @@
 // height above ground in decimetres.
 #include <string_view>
 
+#include "kolva/name_index.hpp"
 #include "kolva/run.hpp"
 #include "textio/layout.hpp"
 
@@ -54,8 +55,14 @@ void put_field3(char* field, int v, std::source_location where = std::source_loc
 }
 
 // Tries the name now in the path field; a file that opens becomes the next
-// series and is loaded at once.
-void try_name(Run& run, double angle, double height) {
+// series and is loaded at once. A name the directory surely lacks is not
+// handed to the file system; its open would fail, having closed the file
+// connected to the input channel, which is all that is left to do.
+void try_name(Run& run, bool may_exist, double angle, double height) {
+    if (!may_exist) {
+        if (run.input.connected()) run.input.close();
+        return;
+    }
     if (!run.input.open_old(run.DIRBUF.whole())) return;
     Store& s = run.store;
     s.NSER = s.NSER + 1;
@@ -77,10 +84,12 @@ void discover(Run& run) {
     s.NSER = 0;
     s.NFRQ = 0;
     run.DIRBUF.put(run.NDIR + 2, "0000.DAT");
+    NameIndex index;
+    index.build(trimmed_path(run.DIRBUF.whole()));
     int angle = 0;
     do {
         angle = field_value(name, 4);
-        try_name(run, static_cast<double>(angle) / 10.0, run.HPAR);
+        try_name(run, index.may_hold_angle(name), static_cast<double>(angle) / 10.0, run.HPAR);
         angle = angle + 1;
         put_field4(name, angle);
     } while (angle < 3600);
@@ -90,12 +99,17 @@ void discover(Run& run) {
     run.DIRBUF.put(run.NDIR + 2, "000H000M.DAT");
     for (;;) {
         int height = field_value(name + 4, 3);
-        do {
-            angle = field_value(name, 3);
-            try_name(run, static_cast<double>(angle), static_cast<double>(height) / 10.0);
-            angle = angle + 1;
-            put_field3(name, angle);
-        } while (angle < 360);
+        // A sweep at a height of which the directory holds no file tries
+        // nothing; its angle field is written anew below either way.
+        if (index.may_hold_sweep(name)) {
+            do {
+                angle = field_value(name, 3);
+                try_name(run, index.may_hold_height(name), static_cast<double>(angle),
+                         static_cast<double>(height) / 10.0);
+                angle = angle + 1;
+                put_field3(name, angle);
+            } while (angle < 360);
+        }
         height = height + run.HSTEP;
         put_field3(name + 4, height);
         put_field3(name, 0);

@@ -609,6 +609,19 @@ Opened open_for_writing(std::string_view dos_path) {
     return o;
 }
 
+bool for_each_name(std::string_view dos_path, void (*visit)(void*, std::string_view),
+                   void* context) {
+    Cache& c = cache();
+    std::size_t k = dos_path.size();
+    while (k > 0 && !is_separator(dos_path[k - 1])) --k;
+    int error = 0;
+    Dir* d = resolve(c, dos_path.substr(0, k), error);
+    if (d == nullptr || d->state == Dir::State::missing) return true;
+    if (d->state != Dir::State::listed) return false;
+    for (long i = 0; i < static_cast<long>(d->entries.size()); ++i) visit(context, entry_name(*d, i));
+    return true;
+}
+
 void forget_listings() {
     cache().reset();
 }

@@ -52,6 +52,13 @@ Opened open_existing(std::string_view dos_path);
 // FIFO or socket: ENXIO, ...) gives fd -1 and its errno.
 Opened open_for_writing(std::string_view dos_path);
 
+// Hands every name of the directory that holds the last component of
+// dos_path to visit, from the listing in memory (listing it now if it was not
+// yet). Returns false when the directory may not be listed, so that any name
+// may be in it; a directory that does not exist has no names.
+bool for_each_name(std::string_view dos_path, void (*visit)(void* context, std::string_view name),
+                   void* context);
+
 // Forgets every cached listing (tests; a new run).
 void forget_listings();
 

@@ -1,0 +1,88 @@
+#include "kolva/name_index.hpp"
+
+#include "textio/hostfs.hpp"
+
+namespace kolva {
+
+namespace {
+
+// Names differ only in the case of a-z when they are equal after this.
+unsigned char fold(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 32) : u;
+}
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+bool folds_to(const char* s, std::string_view upper) {
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+        if (fold(s[i]) != static_cast<unsigned char>(upper[i])) return false;
+    }
+    return true;
+}
+
+int value3(const char* s) { return (s[0] - '0') * 100 + (s[1] - '0') * 10 + (s[2] - '0'); }
+
+// The height field: a first character of code 48 and up (":" and beyond for
+// 1000 decimetres and more), then two digits.
+int height_key(const char* field) {
+    const int hundreds = fold(field[0]) - 48;
+    if (hundreds < 0 || !digit(field[1]) || !digit(field[2])) return -1;
+    return hundreds * 100 + (field[1] - '0') * 10 + (field[2] - '0');
+}
+
+} // namespace
+
+void NameIndex::add(std::string_view name) {
+    const char* s = name.data();
+    if (name.size() == 8 && digit(s[0]) && digit(s[1]) && digit(s[2]) && digit(s[3]) &&
+        folds_to(s + 4, ".DAT")) {
+        angles_.set(static_cast<std::size_t>((s[0] - '0') * 1000 + value3(s + 1)));
+        return;
+    }
+    if (name.size() == 12 && digit(s[0]) && digit(s[1]) && digit(s[2]) && fold(s[3]) == 'H' &&
+        folds_to(s + 7, "M.DAT")) {
+        const int key = height_key(s + 4);
+        if (key < 0 || key >= height_keys) return;
+        if (slot_of_height_.empty()) slot_of_height_.assign(height_keys, no_slot);
+        std::uint16_t& slot = slot_of_height_[static_cast<std::size_t>(key)];
+        if (slot == no_slot) {
+            slot = static_cast<std::uint16_t>(sweeps_.size());
+            sweeps_.emplace_back();
+        }
+        sweeps_[slot].set(static_cast<std::size_t>(value3(s)));
+    }
+}
+
+void NameIndex::build(std::string_view dos_path) {
+    everything_ = false;
+    angles_.reset();
+    slot_of_height_.clear();
+    sweeps_.clear();
+    const bool listed = textio::hostfs::for_each_name(
+        dos_path, [](void* self, std::string_view name) { static_cast<NameIndex*>(self)->add(name); },
+        this);
+    everything_ = !listed;
+}
+
+bool NameIndex::may_hold_angle(const char* name) const {
+    if (everything_) return true;
+    return angles_.test(static_cast<std::size_t>((name[0] - '0') * 1000 + value3(name + 1)));
+}
+
+bool NameIndex::may_hold_sweep(const char* name) const {
+    if (everything_) return true;
+    if (slot_of_height_.empty()) return false;
+    const int key = height_key(name + 4);
+    return key >= 0 && key < height_keys &&
+           slot_of_height_[static_cast<std::size_t>(key)] != no_slot;
+}
+
+bool NameIndex::may_hold_height(const char* name) const {
+    if (everything_) return true;
+    if (!may_hold_sweep(name)) return false;
+    const std::uint16_t slot = slot_of_height_[static_cast<std::size_t>(height_key(name + 4))];
+    return sweeps_[slot].test(static_cast<std::size_t>(value3(name)));
+}
+
+} // namespace kolva

@@ -1,0 +1,45 @@
+// Which measurement-file names an antenna directory holds.
+//
+// Discovery tries every name a measurement file may have: 3600 angle names
+// and 360 per height sweep, up to about 350,000 in one run. Almost none of
+// them exist. The directory is listed once anyway (names are matched without
+// regard to case), so the names it holds are put into tables indexed by the
+// fields of the name, and a name that is surely missing is passed over with
+// one look-up, a sweep without any file with one look-up for all its 360
+// names. A name the tables may hold is opened as always, so what is found,
+// and in which order, does not change.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace kolva {
+
+class NameIndex {
+public:
+    // Takes the names of the directory that holds the last component of the
+    // DOS path. When the directory may not be listed, every name may exist.
+    void build(std::string_view dos_path);
+
+    // name: the 8 characters of an angle-file name as formed, "NNNN.DAT".
+    bool may_hold_angle(const char* name) const;
+    // name: the 12 characters of a height-file name as formed, "AAAHYYYM.DAT";
+    // whether any name of its height field may exist, and whether this one.
+    bool may_hold_sweep(const char* name) const;
+    bool may_hold_height(const char* name) const;
+
+    void add(std::string_view name); // one name of the listing
+
+private:
+    static constexpr int height_keys = 20800;
+    static constexpr std::uint16_t no_slot = 0xffff;
+
+    bool everything_ = false;
+    std::bitset<10000> angles_;
+    std::vector<std::uint16_t> slot_of_height_;
+    std::vector<std::bitset<1000>> sweeps_;
+};
+
+} // namespace kolva
