@@ -30,6 +30,7 @@ std::string_view unit_name(const char* path) {
 void append(char* out, int& n, int cap, std::string_view s) {
     const int room = cap - n;
     const int k = std::min<int>(room, static_cast<int>(s.size()));
+    if (k <= 0) return;
     std::memcpy(out + n, s.data(), static_cast<std::size_t>(k));
     n += k;
 }

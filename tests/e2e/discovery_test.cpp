@@ -1,0 +1,273 @@
+// Finding the measurement files of an antenna directory: angle files NNNN.DAT
+// in tenths of a degree, height files AAAHYYYM.DAT swept height by height, and
+// the limit of 100 series.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "support/antenna.hpp"
+#include "support/e2e.hpp"
+
+namespace {
+
+using e2e::records;
+using e2e::run_kolva;
+using e2e::Sample;
+using e2e::TempDir;
+
+// A record that stops the run if it is ever read.
+const std::string kFaulty = "THIS FILE MUST NOT BE READ\r\n";
+
+std::vector<Sample> at_level(const std::string& db, const std::string& deg) {
+    return {{"100.0", db, deg}, {"150.5", db, deg}};
+}
+
+std::string angle_name(int tenths) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d.DAT", tenths);
+    return name;
+}
+
+TEST(e2eDiscovery, AngleFilesInAscendingOrderAnd3600NeverRead) {
+    TempDir t;
+    t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "0", "1.5"));
+    // Created out of order, so that the directory order means nothing.
+    t.write("ANT/3599.DAT", e2e::measurement_file(at_level("-1", "40")));
+    t.write("ANT/3600.DAT", kFaulty);
+    t.write("ANT/0005.DAT", e2e::measurement_file(at_level("-2", "10")));
+    t.write("ANT/1800.DAT", e2e::measurement_file(at_level("-3", "20")));
+    t.write("ANT/0000.DAT", e2e::measurement_file(at_level("-4", "30")));
+    const auto expected = e2e::expect_run("ANT", 0.0,
+                                          {{0.0, 1.5, at_level("-4", "30")},
+                                           {0.5, 1.5, at_level("-2", "10")},
+                                           {180.0, 1.5, at_level("-3", "20")},
+                                           {359.9, 1.5, at_level("-1", "40")}});
+    const auto run = run_kolva(t.path(), "ANT\n");
+    EXPECT_EQ(run.console, expected.console("ANT"));
+    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+}
+
+TEST(e2eDiscovery, NamesFoundWhateverTheirLetterCase) {
+    struct Case {
+        const char* what;
+        std::string on_disk;
+        std::string typed;
+    };
+    const Case cases[] = {
+        {"lower-case directory typed in upper case", "ant", "ANT"},
+        {"lower-case directory typed in lower case", "ant", "ant"},
+        {"mixed-case directory typed in lower case", "Ant", "ant"},
+        {"nested directories", "lab/ant", "LAB\\ANT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        const std::string d = c.on_disk + "/";
+        t.write(d + "antpar.txt", e2e::antpar_file("0.0", "5", "1.5"));
+        t.write(d + "0000.dat", e2e::measurement_file(at_level("0", "0")));
+        t.write(d + "0450.Dat", e2e::measurement_file(at_level("-3", "15")));
+        t.write(d + "045h015m.dat", e2e::measurement_file(at_level("-9", "25")));
+        t.write(d + "000h015m.dat", e2e::measurement_file(at_level("-6", "5")));
+        const auto expected = e2e::expect_run(
+            c.typed, 0.0, {{0.0, 1.5, at_level("0", "0")}, {45.0, 1.5, at_level("-3", "15")}},
+            {{0.0, 1.5, at_level("-6", "5")}, {45.0, 1.5, at_level("-9", "25")}});
+        const auto run = run_kolva(t.path(), c.typed + "\n");
+        EXPECT_EQ(run.console, expected.console(c.typed));
+        // One output file in the antenna directory, whatever the case of its name.
+        int outputs = 0;
+        for (const auto& e : std::filesystem::directory_iterator(t.path() + "/" + c.on_disk)) {
+            std::string n = e.path().filename().string();
+            for (auto& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            if (n == "CMPLXAMP.TXT") {
+                ++outputs;
+                EXPECT_EQ(t.read(c.on_disk + "/" + e.path().filename().string()),
+                          expected.cmplxamp);
+            }
+        }
+        EXPECT_EQ(outputs, 1);
+    }
+}
+
+TEST(e2eDiscovery, MessagesKeepTheTypedNameAndTheFormedFileName) {
+    struct Case {
+        const char* what;
+        std::string antpar;
+        std::string second_file;
+        std::string after_prompt;
+    };
+    const std::string normal = e2e::antpar_file("0.0", "0", "1.5");
+    const std::string first_echo =
+        "   1   100.000     0.00000000     0.00000000      1.50      0.00\r\n"
+        "   2   150.500     0.00000000     0.00000000      1.50      0.00\r\n";
+    const Case cases[] = {
+        {"parameter missing", records({e2e::antpar_record("HEIGHT", "0", "1.5")}), "",
+         records({"PATHLEN parameter missing in Ant\\ANTPAR.TXT"})},
+        {"faulty record", normal, "100.0 0 0 dB 0 rad\r\n",
+         first_echo + records({e2e::pad("100.0 0 0 dB 0 rad", 200),
+                               "ERROR IN FILE " + e2e::pad("Ant\\0010.DAT", 60),
+                               "LINE NUMBER IS            1"})},
+        {"different frequency", normal, "100.1 0 0 dB 0 deg\r\n",
+         first_echo + "   1   100.100     0.00000000     0.00000000      1.50      1.00\r\n" +
+             records({"List of frequencies differs in: " + e2e::pad("Ant\\0010.DAT", 80)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        t.write("ant/antpar.txt", c.antpar);
+        t.write("ant/0000.dat", e2e::measurement_file(at_level("0", "0")));
+        if (!c.second_file.empty()) t.write("ant/0010.dat", c.second_file);
+        const auto run = run_kolva(t.path(), "Ant\n");
+        EXPECT_EQ(run.console, e2e::prompt_text() + c.after_prompt);
+    }
+}
+
+TEST(e2eDiscovery, ExistingLowerCaseOutputFileIsReplaced) {
+    TempDir t;
+    t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "0", "1.5"));
+    t.write("ANT/0000.DAT", e2e::measurement_file(at_level("0", "0")));
+    t.write("ANT/cmplxamp.txt", std::string(5000, 'x'));
+    const auto expected = e2e::expect_run("ANT", 0.0, {{0.0, 1.5, at_level("0", "0")}});
+    const auto run = run_kolva(t.path(), "ANT\n");
+    EXPECT_EQ(run.console, expected.console("ANT"));
+    const auto files = e2e::snapshot(t.path() + "/ANT");
+    EXPECT_EQ(files.size(), 3u); // ANTPAR.TXT, 0000.DAT and the one output file
+    EXPECT_EQ(t.read("ANT/cmplxamp.txt"), expected.cmplxamp);
+}
+
+TEST(e2eDiscovery, HeightFilesIgnoredWhenStepIsZero) {
+    TempDir t;
+    t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "0", "1.5"));
+    t.write("ANT/0000.DAT", e2e::measurement_file(at_level("0", "0")));
+    t.write("ANT/000H015M.DAT", kFaulty);
+    t.write("ANT/000H000M.DAT", kFaulty);
+    const auto expected = e2e::expect_run("ANT", 0.0, {{0.0, 1.5, at_level("0", "0")}});
+    const auto run = run_kolva(t.path(), "ANT\n");
+    EXPECT_EQ(run.console, expected.console("ANT"));
+    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+}
+
+TEST(e2eDiscovery, HeightSweepsInStepsBelowTwelveTimesHeight) {
+    // HEIGHT 2.0 m, step 5 dm: sweeps at 000, 005, 010, 015 and 020; 025 is not
+    // below 24 and is never tried, nor is angle 360 or a height off the steps.
+    TempDir t;
+    t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "5", "2.0"));
+    t.write("ANT/0000.DAT", e2e::measurement_file(at_level("0", "0")));
+    t.write("ANT/3590.DAT", e2e::measurement_file(at_level("-1", "3")));
+    t.write("ANT/000H020M.DAT", e2e::measurement_file(at_level("-5", "7")));
+    t.write("ANT/359H010M.DAT", e2e::measurement_file(at_level("-4", "6")));
+    t.write("ANT/000H005M.DAT", e2e::measurement_file(at_level("-3", "5")));
+    t.write("ANT/090H000M.DAT", e2e::measurement_file(at_level("-2", "4")));
+    t.write("ANT/000H000M.DAT", e2e::measurement_file(at_level("-1", "2")));
+    t.write("ANT/000H025M.DAT", kFaulty);
+    t.write("ANT/000H003M.DAT", kFaulty);
+    t.write("ANT/360H000M.DAT", kFaulty);
+    t.write("ANT/3600.DAT", kFaulty);
+    const auto expected = e2e::expect_run(
+        "ANT", 0.0, {{0.0, 2.0, at_level("0", "0")}, {359.0, 2.0, at_level("-1", "3")}},
+        {{0.0, 0.0, at_level("-1", "2")},
+         {90.0, 0.0, at_level("-2", "4")},
+         {0.0, 0.5, at_level("-3", "5")},
+         {359.0, 1.0, at_level("-4", "6")},
+         {0.0, 2.0, at_level("-5", "7")}});
+    const auto run = run_kolva(t.path(), "ANT\n");
+    EXPECT_EQ(run.console, expected.console("ANT"));
+    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+}
+
+TEST(e2eDiscovery, HeightZeroWithPositiveStepSweepsOnlyGroundLevel) {
+    TempDir t;
+    t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "5", "0.0"));
+    t.write("ANT/0000.DAT", e2e::measurement_file(at_level("0", "0")));
+    t.write("ANT/000H000M.DAT", e2e::measurement_file(at_level("-2", "9")));
+    t.write("ANT/000H005M.DAT", kFaulty);
+    const auto expected = e2e::expect_run("ANT", 0.0, {{0.0, 0.0, at_level("0", "0")}},
+                                          {{0.0, 0.0, at_level("-2", "9")}});
+    const auto run = run_kolva(t.path(), "ANT\n");
+    EXPECT_EQ(run.console, expected.console("ANT"));
+    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+}
+
+TEST(e2eDiscovery, HeightsOfHundredMetresAndMore) {
+    // 1000 decimetres do not fit three digits: the first character of the
+    // height field is the one after "9".
+    TempDir t;
+    t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "100", "90.0"));
+    t.write("ANT/0000.DAT", e2e::measurement_file(at_level("0", "0")));
+    t.write("ANT/000H900M.DAT", e2e::measurement_file(at_level("-1", "10")));
+    t.write("ANT/090H:00M.DAT", e2e::measurement_file(at_level("-2", "20")));
+    t.write("ANT/000H;00M.DAT", kFaulty);
+    const auto expected =
+        e2e::expect_run("ANT", 0.0, {{0.0, 90.0, at_level("0", "0")}},
+                        {{0.0, 90.0, at_level("-1", "10")}, {90.0, 100.0, at_level("-2", "20")}});
+    const auto run = run_kolva(t.path(), "ANT\n");
+    EXPECT_EQ(run.console, expected.console("ANT"));
+    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+}
+
+TEST(e2eDiscovery, DirectoryWithAMeasurementFileNameIsSkipped) {
+    TempDir t;
+    t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "0", "1.5"));
+    t.write("ANT/0000.DAT", e2e::measurement_file(at_level("0", "0")));
+    t.mkdir("ANT/0010.DAT");
+    t.write("ANT/0020.DAT", e2e::measurement_file(at_level("-1", "1")));
+    const auto expected = e2e::expect_run(
+        "ANT", 0.0, {{0.0, 1.5, at_level("0", "0")}, {2.0, 1.5, at_level("-1", "1")}});
+    const auto run = run_kolva(t.path(), "ANT\n");
+    EXPECT_EQ(run.console, expected.console("ANT"));
+}
+
+TEST(e2eDiscovery, FileWithoutDataRecordsIsStillASeries) {
+    TempDir t;
+    t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "0", "1.5"));
+    t.write("ANT/0000.DAT", "");
+    t.write("ANT/0010.DAT", e2e::measurement_file(at_level("-3", "30")));
+    t.write("ANT/0020.DAT", "\r\n   \r\n");
+    const auto expected = e2e::expect_run(
+        "ANT", 0.0, {{0.0, 1.5, {}}, {1.0, 1.5, at_level("-3", "30")}, {2.0, 1.5, {}}});
+    const auto run = run_kolva(t.path(), "ANT\n");
+    EXPECT_EQ(run.console, expected.console("ANT"));
+    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+}
+
+TEST(e2eDiscovery, HundredAndFirstFileStopsTheRun) {
+    const std::string too_many = "Too many files (angles) MAXAZ=         100";
+    {
+        // 101 angle files without data: nothing is echoed before the message.
+        TempDir t;
+        t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "0", "1.5"));
+        for (int a = 0; a <= 100; ++a) t.write("ANT/" + angle_name(a * 30), "");
+        const auto run = run_kolva(t.path(), "ANT\n");
+        EXPECT_EQ(run.console, e2e::prompt_text() + records({too_many}));
+        EXPECT_FALSE(t.exists("ANT/CMPLXAMP.TXT"));
+    }
+    {
+        // The 101st file is a height file; it is counted before it is read.
+        TempDir t;
+        t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "5", "1.5"));
+        for (int a = 0; a < 100; ++a) t.write("ANT/" + angle_name(a), "");
+        t.write("ANT/000H010M.DAT", kFaulty);
+        const auto run = run_kolva(t.path(), "ANT\n");
+        EXPECT_EQ(run.console, e2e::prompt_text() + records({too_many}));
+    }
+    {
+        // The first hundred had data and were accepted.
+        TempDir t;
+        t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "0", "1.5"));
+        std::string echo;
+        for (int a = 0; a <= 100; ++a) {
+            t.write("ANT/" + angle_name(a), e2e::measurement_file({{"100.0", "0", "0"}}));
+            if (a < 100) {
+                echo += e2e::integer(1, 4) + e2e::fixed(100.0, 10, 3) + e2e::fixed(0.0, 15, 8) +
+                        e2e::fixed(0.0, 15, 8) + e2e::fixed(1.5, 10, 2) +
+                        e2e::fixed(a / 10.0, 10, 2) + "\r\n";
+            }
+        }
+        const auto run = run_kolva(t.path(), "ANT\n");
+        EXPECT_EQ(run.console, e2e::prompt_text() + echo + records({too_many}));
+    }
+}
+
+} // namespace
