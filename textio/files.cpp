@@ -99,6 +99,7 @@ void OutputFile::open(std::string_view path_field, std::source_location where) {
     }
     fd_ = file.fd;
     read_only_ = file.read_only;
+    written_ = false;
     used_ = 0;
     struct stat st {};
     regular_ = fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
@@ -130,6 +131,7 @@ void OutputFile::put_record(std::string_view text, std::source_location where) {
     used_ += text.size();
     buffer_[used_++] = '\r';
     buffer_[used_++] = '\n';
+    written_ = true;
     op.finish(where);
 }
 
@@ -141,8 +143,9 @@ void OutputFile::close(std::source_location where) {
     Operation op;
     flush(where);
     // The file holds exactly the records of this run, also when it was
-    // longer before.
-    if (regular_) {
+    // longer before. A file that received no record keeps its content: the
+    // file is cut behind each record written, not at the open.
+    if (regular_ && written_) {
         const off_t end = ::lseek(fd_, 0, SEEK_CUR);
         if (end >= 0 && ::ftruncate(fd_, end) != 0) {
             raise_report("IO", 9, "system file error - ", std::strerror(errno), where);

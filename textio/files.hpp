@@ -70,6 +70,7 @@ private:
     int fd_ = -1;
     bool read_only_ = false;
     bool regular_ = false;
+    bool written_ = false; // a record was written since the open
     std::size_t used_ = 0;
     char buffer_[65536];
 };

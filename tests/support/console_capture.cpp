@@ -7,7 +7,7 @@ namespace testing_support {
 
 ConsoleCapture::ConsoleCapture(std::string_view input) : in_(std::tmpfile()), out_(std::tmpfile()) {
     if (!in_ || !out_) throw std::runtime_error("tmpfile failed");
-    std::fwrite(input.data(), 1, input.size(), in_);
+    if (!input.empty()) std::fwrite(input.data(), 1, input.size(), in_);
     std::fflush(in_);
     std::rewind(in_);
     console_ = std::make_unique<textio::Console>(fileno(in_), fileno(out_));

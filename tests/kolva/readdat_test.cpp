@@ -1,0 +1,422 @@
+// The measurement-file reader and its item parsers, on the records that
+// instruments and hand edits produce. Each faulty record is echoed on the
+// console once or twice depending on where the fault is found; the operator
+// sees that count, so it is checked with the status.
+#include "kolva/readdat.hpp"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/console_capture.hpp"
+#include "textio/hostfs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kolva::digint;
+using kolva::getint;
+using kolva::getreal;
+using kolva::readdat;
+
+std::string blanks(std::size_t n) {
+    return std::string(n, ' ');
+}
+
+// The 200-column record buffer that holds a line.
+std::string record_of(const std::string& line) {
+    std::string r = line.substr(0, 200);
+    r.resize(200, ' ');
+    return r;
+}
+
+// The console lines, each of which must be the echo of the record.
+int echoes_of(const std::string& output, const std::string& record) {
+    int n = 0;
+    std::size_t at = 0;
+    while (at < output.size()) {
+        const std::size_t end = output.find("\r\n", at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "console output without line end";
+            break;
+        }
+        EXPECT_EQ(output.substr(at, end - at), record) << "console line " << n + 1;
+        ++n;
+        at = end + 2;
+    }
+    return n;
+}
+
+constexpr double unset = -999.0;
+
+struct Outcome {
+    std::int32_t status = 99;
+    double frequency = unset;
+    double amplitude = unset;
+    double phase = unset;
+};
+
+class ReaddatTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/kolva-readdat-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        dir_ = name;
+    }
+    void TearDown() override {
+        file_.close();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    void open(const std::string& bytes) {
+        std::ofstream(dir_ / "0000.DAT", std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        textio::hostfs::forget_listings();
+        ASSERT_TRUE(file_.open_old((dir_ / "0000.DAT").string()));
+    }
+    Outcome next() {
+        Outcome o;
+        readdat(file_, capture_.console(), o.status, o.frequency, o.amplitude, o.phase);
+        return o;
+    }
+
+    fs::path dir_;
+    textio::InputFile file_;
+    testing_support::ConsoleCapture capture_{""}; // no console input is read
+};
+
+struct RecordCase {
+    std::string line;
+    std::int32_t status;
+    int echoes;
+    double frequency = 0;
+    double amplitude = 0;
+    double phase = 0;
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os) {
+    *os << "[" << c.line << "]";
+}
+
+const std::string data = "100.5 0 -23.25 dB -120.5 deg";
+const std::string data_mdeg = "100.5 0 -23.25 dB 12345 mdeg";
+
+const RecordCase record_cases[] = {
+    {data, 1, 0, 100.5, -23.25, -120.5},
+    {data_mdeg, 1, 0, 100.5, -23.25, 12.345},
+    {"100.5 0 -23.25 dB -12345 mdeg", 1, 0, 100.5, -23.25, -12.345},
+    {"   140    0   20.912   dB    91.78    deg   ", 1, 0, 140.0, 20.912, 91.78},
+    {". 0 . dB . deg", 1, 0, 0.0, 0.0, 0.0},
+    {"5. 0 -.5 dB .25 deg", 1, 0, 5.0, -0.5, 0.25},
+    // The unit of the phase is known by its letters alone.
+    {"100.5 0 -23.25 dB -120.5 degrees", 1, 0, 100.5, -23.25, -120.5},
+    {"100.5 0 -23.25 dB 12345 mdegrees", 1, 0, 100.5, -23.25, 12.345},
+    {"100.5 0 -23.25 dB -120.5 deg;x", 1, 0, 100.5, -23.25, -120.5},
+    // Unit words in another case.
+    {"100.5 0 -23.25 DB -120.5 deg", -1, 1},
+    {"100.5 0 -23.25 db -120.5 deg", -1, 1},
+    {"100.5 0 -23.25 dB -120.5 DEG", -1, 1},
+    {"100.5 0 -23.25 dB -120.5 Deg", -1, 1},
+    {"100.5 0 -23.25 dB 12345 MDEG", -1, 1},
+    {"100.5 0 -23.25 dB 12345 Mdeg", -1, 1},
+    {"100.5 0 -23.25 dB -120.5 de", -1, 1},
+    {"100.5 0 -23.25 XX -120.5 deg", -1, 1},
+    // Item 2.
+    {"100.5 00 -23.25 dB -120.5 deg", 1, 0, 100.5, -23.25, -120.5},
+    {"100.5 000000000 -23.25 dB -120.5 deg", 1, 0, 100.5, -23.25, -120.5},
+    {"100.5 1 -23.25 dB -120.5 deg", -1, 1},
+    {"100.5 -0 -23.25 dB -120.5 deg", -1, 2},
+    {"100.5 0.0 -23.25 dB -120.5 deg", -1, 2},
+    // A signed or malformed frequency.
+    {"+100.5 0 -23.25 dB -120.5 deg", -1, 2},
+    {"-100.5 0 -23.25 dB -120.5 deg", -1, 2},
+    {"1.2.3 0 -23.25 dB -120.5 deg", -1, 2},
+    {"100,5 0 -23.25 dB -120.5 deg", -1, 2},
+    {"1E2 0 -23.25 dB -120.5 deg", -1, 2},
+    // A lone "-" is the number 0.
+    {"100.5 0 - dB -120.5 deg", 1, 0, 100.5, 0.0, -120.5},
+    {"100.5 0 -23.25 dB - deg", 1, 0, 100.5, -23.25, 0.0},
+    {"100.5 0 --23.25 dB -120.5 deg", -1, 2},
+    {"100.5 0 -x dB -120.5 deg", -1, 2},
+    // The column right after "dB" is passed over unexamined.
+    {"100.5 0 -23.25 dB-120.5 deg", 1, 0, 100.5, -23.25, 120.5},
+    {"100.5 0 -23.25 dB120.5 deg", 1, 0, 100.5, -23.25, 20.5},
+    {"100.5 0 -23.25 dB\t-120.5 deg", 1, 0, 100.5, -23.25, -120.5},
+    {"100.5 0 -23.25 dB1 deg", -1, 2},
+    // Only the blank separates items.
+    {"100.5\t0 -23.25 dB -120.5 deg", -1, 2},
+    {"100.5 0\t-23.25 dB -120.5 deg", -1, 2},
+    {"100.5 0 -23.25\tdB -120.5 deg", -1, 2},
+    {"100.5 0 -23.25 dB -120.5\tdeg", -1, 2},
+    {"\t100.5 0 -23.25 dB -120.5 deg", -1, 2},
+    // Missing items.
+    {"100.5", -1, 1},
+    {"100.5 0", -1, 1},
+    {"100.5 0 -23.25", -1, 1},
+    {"100.5 0 -23.25 dB", -1, 1},
+    {"100.5 0 -23.25 dB -120.5", -1, 1},
+    // A column title.
+    {"FREQ(MHz) ZERO AMP dB PHASE deg", -1, 2},
+    // Column 200 is the last one the reader sees.
+    {blanks(172) + data, 1, 0, 100.5, -23.25, -120.5},
+    {blanks(172) + data_mdeg, 1, 0, 100.5, -23.25, 12.345},
+    {blanks(173) + data, -1, 1},
+    {blanks(173) + data_mdeg, -1, 1},
+    {data + blanks(172) + "beyond column 200", 1, 0, 100.5, -23.25, -120.5},
+    {blanks(199) + "5", -1, 1},
+    {blanks(199) + "5 0 -23.25 dB -120.5 deg", -1, 1},
+    // An ending blank in column 200 is not looked for by the number parser
+    // unless the number starts there.
+    {blanks(175) + "100.5 0 -23.25 dB -120.5", -1, 2},
+    {blanks(174) + "100.5 0 -23.25 dB -120.5", -1, 1},
+    {blanks(192) + "100.5 0", -1, 1},
+    {blanks(193) + "100.5 0", -1, 2},
+    {blanks(191) + "100.5 0 -", -1, 2}, // the number behind the sign would be in column 201
+};
+
+TEST_F(ReaddatTest, OneRecord) {
+    for (const RecordCase& c : record_cases) {
+        SCOPED_TRACE(testing::PrintToString(c));
+        open(c.line + "\r\n");
+        const std::string before = capture_.output();
+        const Outcome o = next();
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(echoes_of(capture_.output().substr(before.size()), record_of(c.line)), c.echoes);
+        if (c.status == 1) {
+            EXPECT_EQ(o.frequency, c.frequency);
+            EXPECT_EQ(o.amplitude, c.amplitude);
+            EXPECT_EQ(o.phase, c.phase);
+        }
+    }
+}
+
+TEST_F(ReaddatTest, BlankRecordsArePassedOverAndNeverReachTheCaller) {
+    open("\r\n" + blanks(30) + "\r\n" + data + "\r\n\r\n" + blanks(250) + "\n" + data_mdeg +
+         "\r\n\r\n");
+    const Outcome first = next();
+    EXPECT_EQ(first.status, 1);
+    EXPECT_EQ(first.phase, -120.5);
+    const Outcome second = next();
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.phase, 12.345);
+    // The end of the data leaves the values alone, also on a further call.
+    for (int i = 0; i < 2; ++i) {
+        const Outcome end = next();
+        EXPECT_EQ(end.status, 0);
+        EXPECT_EQ(end.frequency, unset);
+        EXPECT_EQ(end.amplitude, unset);
+        EXPECT_EQ(end.phase, unset);
+    }
+    EXPECT_EQ(capture_.output(), "");
+}
+
+TEST_F(ReaddatTest, EndOfTheData) {
+    const std::string files[] = {
+        "",
+        "\r\n   \r\n\r\n",
+        "\x1a",
+        "   \x1a\r\n" + data + "\r\n",
+        data + "\r\n\x1a" + data + "\r\n",
+        data + "\r\n  \x1a junk\r\n" + data + "\r\n",
+        data + "\r\n\r\n\x1a\x1a\x1a\x1a",
+    };
+    for (const std::string& bytes : files) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        open(bytes);
+        Outcome o = next();
+        if (bytes.starts_with(data)) {
+            EXPECT_EQ(o.status, 1);
+            o = next();
+        }
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(next().status, 0);
+    }
+    EXPECT_EQ(capture_.output(), "");
+}
+
+TEST_F(ReaddatTest, LastLineWithoutLineEndIsARecord) {
+    open(data + "\r\n" + data_mdeg);
+    EXPECT_EQ(next().status, 1);
+    const Outcome last = next();
+    EXPECT_EQ(last.status, 1);
+    EXPECT_EQ(last.phase, 12.345);
+    EXPECT_EQ(next().status, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The item parsers, on a 200-column record
+
+struct Parsed {
+    std::int32_t status = 99;
+    std::int32_t column = 0;
+    int echoes = 0;
+};
+
+struct ParserTest : ::testing::Test {
+    testing_support::ConsoleCapture capture{""};
+
+    Parsed real(const std::string& line, std::int32_t column, double& value) {
+        const std::string record = record_of(line);
+        Parsed p;
+        p.column = column;
+        const std::string before = capture.output();
+        getreal(capture.console(), p.status, record.data(), p.column, value);
+        p.echoes = echoes_of(capture.output().substr(before.size()), record);
+        return p;
+    }
+    Parsed integer(const std::string& line, std::int32_t column, std::int32_t& value) {
+        const std::string record = record_of(line);
+        Parsed p;
+        p.column = column;
+        const std::string before = capture.output();
+        getint(capture.console(), p.status, record.data(), p.column, value);
+        p.echoes = echoes_of(capture.output().substr(before.size()), record);
+        return p;
+    }
+};
+
+TEST_F(ParserTest, GetrealNumbers) {
+    struct Case {
+        std::string line;
+        std::int32_t start;
+        double value;
+        std::int32_t end; // the column of the ending blank
+    };
+    const Case cases[] = {
+        {". ", 1, 0.0, 2},
+        {"12. ", 1, 12.0, 4},
+        {".25 ", 1, 0.25, 4},
+        {"7 ", 1, 7.0, 2},
+        {"x -23.25 dB", 4, 23.25, 9},
+        // Trailing zeros: the digits and their count both count.
+        {"1.500 ", 1, 1.5, 6},
+        {"0.10 ", 1, 0.1, 5},
+        {"2.000000000 ", 1, 2.0, 12},
+        // Nine-digit parts, converted exactly as integers before the division.
+        {"123456789.987654321 ", 1, 123456789.987654321, 20},
+        {"999999999.999999999 ", 1, 999999999.999999999, 20},
+        // The fraction divided by its power of ten, the integer part added
+        // last: one unit in the last place below the double nearest 1.635333383.
+        {"1.635333383 ", 1, 0x1.a2a535660ac34p+0, 12},
+        // A number that begins on a blank: the one after a lone minus sign.
+        {"-  dB", 2, 0.0, 2},
+        // Its ending blank at column 199, or at 200 where the fraction starts.
+        {blanks(190) + "1234.567 ", 191, 1234.567, 199},
+        {blanks(195) + "12. ", 196, 12.0, 199},
+        {blanks(196) + "12.", 197, 12.0, 200},
+        {blanks(199), 200, 0.0, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("[" + c.line + "] from column " + std::to_string(c.start));
+        double value = unset;
+        const Parsed p = real(c.line, c.start, value);
+        EXPECT_EQ(p.status, 1);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(p.column, c.end);
+        EXPECT_EQ(p.echoes, 0);
+    }
+}
+
+TEST_F(ParserTest, GetrealFailuresEchoTheRecordOnce) {
+    const std::string cases[] = {
+        "1.2.3 ",
+        "1.2x ",
+        "x ",
+        "-1 ",
+        "+1 ",
+        "1,5 ",
+        "1e5 ",
+        "\t1 ",
+        std::string(200, '1'),
+        // No ending blank is looked for in column 200, except as the first
+        // column of the number or its fraction.
+        blanks(190) + "12345.789",
+        blanks(190) + "1234.5678",
+        blanks(197) + "12",
+        blanks(195) + "12345",
+    };
+    for (const std::string& line : cases) {
+        SCOPED_TRACE("[" + line + "]");
+        double value = 0;
+        const auto start = static_cast<std::int32_t>(line.find_first_not_of(' ') + 1);
+        const Parsed p = real(line, start, value);
+        EXPECT_EQ(p.status, -1);
+        EXPECT_EQ(p.echoes, 1);
+    }
+}
+
+TEST_F(ParserTest, GetintTokens) {
+    struct Case {
+        std::string line;
+        std::int32_t start;
+        std::int32_t value;
+        std::int32_t end;
+    };
+    const Case cases[] = {
+        {"7 ", 1, 7, 2},          {"0 ", 1, 0, 2},
+        {"000 dB", 1, 0, 4},      {"123456789 ", 1, 123456789, 10},
+        {"100.5 0 -23", 7, 0, 8}, {blanks(198) + "7", 199, 7, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("[" + c.line + "] from column " + std::to_string(c.start));
+        std::int32_t value = -5;
+        const Parsed p = integer(c.line, c.start, value);
+        EXPECT_EQ(p.status, 1);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(p.column, c.end);
+        EXPECT_EQ(p.echoes, 0);
+    }
+    const Case failures[] = {
+        {"abc ", 1, 0, 0},
+        {"1a ", 1, 0, 0},
+        {"-0 ", 1, 0, 0},
+        {"0.0 ", 1, 0, 0},
+        // The starting column is part of the token even when it is a blank.
+        {" 5 ", 1, 0, 0},
+        {blanks(198) + "78", 199, 0, 0},
+        {blanks(199) + "7", 200, 0, 0},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE("[" + c.line + "] from column " + std::to_string(c.start));
+        std::int32_t value = -5;
+        const Parsed p = integer(c.line, c.start, value);
+        EXPECT_EQ(p.status, -1);
+        EXPECT_EQ(p.echoes, 1);
+    }
+}
+
+TEST(Digint, ColumnsFromFirstUpToStop) {
+    const std::string record = record_of("12345 999999999 12x45 98765 x");
+    struct Case {
+        std::int32_t first;
+        std::int32_t stop;
+        std::int32_t status;
+        std::int64_t value;
+    };
+    const Case cases[] = {
+        {3, 3, 1, 0}, // an empty range
+        {1, 6, 1, 12345},
+        {7, 16, 1, 999999999},
+        {24, 26, 1, 87},
+        // A non-digit: the value of the digits to its right.
+        {17, 22, -1, 45},
+        {29, 30, -1, 0},
+        {1, 7, -1, 0}, // the blank behind the item is not a digit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.stop));
+        std::int32_t status = 99;
+        std::int64_t value = -5;
+        digint(status, record.data(), value, c.first, c.stop);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+} // namespace

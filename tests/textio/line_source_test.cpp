@@ -1,0 +1,199 @@
+// Splitting a byte stream into records, as the console and the files need
+// it: the console's Ctrl-Z, the Enter key of the pause, and input that comes
+// through a pipe a few bytes at a time.
+#include "textio/line_source.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+
+using textio::LineSource;
+using Records = std::vector<std::string>;
+
+// A pipe whose write end is fed by the test.
+struct Pipe {
+    int read_end = -1;
+    int write_end = -1;
+    Pipe() {
+        int fds[2];
+        if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+        read_end = fds[0];
+        write_end = fds[1];
+    }
+    ~Pipe() {
+        close_write();
+        ::close(read_end);
+    }
+    void write(std::string_view bytes) const {
+        if (::write(write_end, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            throw std::runtime_error("write");
+    }
+    void close_write() {
+        if (write_end >= 0) ::close(write_end);
+        write_end = -1;
+    }
+};
+
+struct Source {
+    explicit Source(int fd) { lines->attach(fd); }
+    std::unique_ptr<LineSource> lines = std::make_unique<LineSource>();
+
+    // Records until the first call that does not give one.
+    Records all(bool console, LineSource::Got& last, int capacity = 1024) {
+        Records records;
+        std::vector<char> record(static_cast<std::size_t>(capacity));
+        for (;;) {
+            int length = -1;
+            last = lines->next(record.data(), capacity, length, console, false);
+            if (last != LineSource::Got::record) return records;
+            records.emplace_back(record.data(), static_cast<std::size_t>(length));
+        }
+    }
+};
+
+TEST(LineSource, ConsoleLineWithCtrlZIsTheEndOfTheInput) {
+    struct Case {
+        std::string_view typed;
+        Records records;
+    };
+    const Case cases[] = {
+        {"\x1a\r\n", {}},
+        {"DIPOLE\x1a\r\n", {}},
+        {"DIPOLE\r\n\x1a\r\n", {"DIPOLE"}},
+        {"DIPOLE\r\nAGAIN\r\n", {"DIPOLE", "AGAIN"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.typed)));
+        Pipe pipe;
+        pipe.write(c.typed);
+        pipe.close_write();
+        Source source(pipe.read_end);
+        LineSource::Got last{};
+        EXPECT_EQ(source.all(true, last), c.records);
+        EXPECT_EQ(last, LineSource::Got::end);
+        // The input stays ended.
+        char record[8];
+        int length = 0;
+        EXPECT_EQ(source.lines->next(record, 8, length, true, false), LineSource::Got::end);
+        EXPECT_FALSE(source.lines->skip_line());
+    }
+}
+
+TEST(LineSource, BytesArrivingOneAtATimeGiveTheSameRecords) {
+    // An operator typing, or an instrument sending through a slow link.
+    const std::string bytes = "ab\r\n\r\ncd\re\r\n\r\rf\nlast\x1a"
+                              "gone\n";
+    const Records expected = {"ab", "", "cd\re", "\r\rf", "last"};
+    Pipe pipe;
+    std::thread writer([&] {
+        for (char c : bytes) {
+            pipe.write(std::string_view(&c, 1));
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        pipe.close_write();
+    });
+    Source source(pipe.read_end);
+    LineSource::Got last{};
+    const Records got = source.all(false, last);
+    writer.join();
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(last, LineSource::Got::end);
+}
+
+TEST(LineSource, RecordKeepsAtMostItsCapacity) {
+    Pipe pipe;
+    pipe.write("0123456789abcdef\r\n0123456789\r\n012345678\r\n");
+    pipe.close_write();
+    Source source(pipe.read_end);
+    LineSource::Got last{};
+    EXPECT_EQ(source.all(false, last, 10), (Records{"0123456789", "0123456789", "012345678"}));
+}
+
+TEST(LineSource, SkipLineDropsEverythingUpToAndIncludingTheNextLineFeed) {
+    Pipe pipe;
+    std::string bytes = "\r\n";                   // the Enter key alone
+    bytes += std::string(200000, 'k') + "\r\r\n"; // a long line
+    bytes += "no line end";
+    // Through a temporary file: the long line does not fit a pipe.
+    char name[] = "/tmp/kolva-skip-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ::unlink(name);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::lseek(fd, 0, SEEK_SET);
+    pipe.write("first\r\nsecond\n");
+    pipe.close_write();
+    {
+        Source source(pipe.read_end);
+        EXPECT_TRUE(source.lines->skip_line());
+        LineSource::Got last{};
+        EXPECT_EQ(source.all(true, last), Records{"second"});
+    }
+    {
+        Source source(fd);
+        EXPECT_TRUE(source.lines->skip_line());
+        EXPECT_TRUE(source.lines->skip_line());
+        // The input ends before a line feed: the wait ends too.
+        EXPECT_FALSE(source.lines->skip_line());
+        EXPECT_FALSE(source.lines->skip_line());
+    }
+    ::close(fd);
+}
+
+extern "C" void ignore_signal(int) {}
+
+TEST(LineSource, InterruptibleReadFailsWhenASignalArrives) {
+    struct sigaction sa {};
+    struct sigaction old {};
+    sa.sa_handler = ignore_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    ASSERT_EQ(::sigaction(SIGUSR1, &sa, &old), 0);
+
+    Pipe pipe;
+    Source source(pipe.read_end);
+    const pthread_t reader = ::pthread_self();
+    std::thread sender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::pthread_kill(reader, SIGUSR1);
+        // Should the signal come before the read began, the line still ends it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        pipe.write("late\n");
+    });
+    char record[16];
+    int length = 0;
+    const LineSource::Got got = source.lines->next(record, 16, length, true, true);
+    sender.join();
+    EXPECT_EQ(got, LineSource::Got::failure);
+    EXPECT_EQ(source.lines->error(), EINTR);
+    ASSERT_EQ(source.lines->next(record, 16, length, true, true), LineSource::Got::record);
+    EXPECT_EQ(std::string(record, static_cast<std::size_t>(length)), "late");
+
+    // Without interruptible the read is resumed and finds the line.
+    std::thread again([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::pthread_kill(reader, SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pipe.write("typed\n");
+    });
+    const LineSource::Got resumed = source.lines->next(record, 16, length, true, false);
+    again.join();
+    EXPECT_EQ(resumed, LineSource::Got::record);
+    EXPECT_EQ(std::string(record, static_cast<std::size_t>(length)), "typed");
+    ::sigaction(SIGUSR1, &old, nullptr);
+}
+
+} // namespace
