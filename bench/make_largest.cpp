@@ -22,8 +22,8 @@ void write_series(const std::string& path, double angle, double height) {
     }
     for (int i = 0; i < 100; ++i) {
         const double mhz = 100.0 + 10.0 * i;
-        const double db = -20.0 - 10.0 * std::fabs(std::sin(angle * 0.0174533)) + 0.01 * height -
-                          0.005 * i;
+        const double db =
+            -20.0 - 10.0 * std::fabs(std::sin(angle * 0.0174533)) + 0.01 * height - 0.005 * i;
         const double phase = std::fmod(angle * 3.7 + mhz * 0.9 + height * 11.0, 360.0) - 180.0;
         std::fprintf(f, "%.3f 0 %.4f dB %.3f deg\r\n", mhz, db, phase);
     }

@@ -34,7 +34,8 @@ int field_value(const char* field, int width) {
 // height of 20800 decimetres or more cannot be named.
 char digit_char(int digit, std::source_location where) {
     const int code = 48 + digit;
-    if (code > 255) raise_report("LI", 5, "argument of CHAR must be in the range zero to 255", where);
+    if (code > 255)
+        raise_report("LI", 5, "argument of CHAR must be in the range zero to 255", where);
     return static_cast<char>(code);
 }
 

@@ -67,7 +67,8 @@ constexpr Item directory_line[] = {A(80)};
 // at most 68 characters, so that its paths fit the path field.
 void ask_directory(Run& run) {
     write_formatted(run.console, help_text, {});
-    read_formatted_or_report(run.console, directory_line, {Target(run.DIRBUF.text, PathField::shown)});
+    read_formatted_or_report(run.console, directory_line,
+                             {Target(run.DIRBUF.text, PathField::shown)});
     int blank = 0;
     for (int p = 1; p <= 69; ++p) {
         if (run.DIRBUF.text[p - 1] == ' ') {

@@ -1,3 +1,5 @@
 #include "kolva/driver.hpp"
 
-int main() { return kolva::run_program(); }
+int main() {
+    return kolva::run_program();
+}

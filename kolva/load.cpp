@@ -57,7 +57,8 @@ void load_series(Run& run) {
             s.FRQ[s.NFRQ] = frequency;
         }
         const double linear = std::pow(10.0, amplitude / 20.0);
-        if (std::isinf(linear)) raise_report("KO", 2, "floating-point overflow", std::source_location::current());
+        if (std::isinf(linear))
+            raise_report("KO", 2, "floating-point overflow", std::source_location::current());
         const double radians = (phase * single_pi) / 180.0;
         s.CAMP[j][k] = {std::cos(radians) * linear, std::sin(radians) * linear};
     }

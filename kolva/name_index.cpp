@@ -12,7 +12,9 @@ unsigned char fold(char c) {
     return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 32) : u;
 }
 
-bool digit(char c) { return c >= '0' && c <= '9'; }
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool folds_to(const char* s, std::string_view upper) {
     for (std::size_t i = 0; i < upper.size(); ++i) {
@@ -21,7 +23,9 @@ bool folds_to(const char* s, std::string_view upper) {
     return true;
 }
 
-int value3(const char* s) { return (s[0] - '0') * 100 + (s[1] - '0') * 10 + (s[2] - '0'); }
+int value3(const char* s) {
+    return (s[0] - '0') * 100 + (s[1] - '0') * 10 + (s[2] - '0');
+}
 
 // The height field: a first character of code 48 and up (":" and beyond for
 // 1000 decimetres and more), then two digits.
@@ -60,8 +64,8 @@ void NameIndex::build(std::string_view dos_path) {
     slot_of_height_.clear();
     sweeps_.clear();
     const bool listed = textio::hostfs::for_each_name(
-        dos_path, [](void* self, std::string_view name) { static_cast<NameIndex*>(self)->add(name); },
-        this);
+        dos_path,
+        [](void* self, std::string_view name) { static_cast<NameIndex*>(self)->add(name); }, this);
     everything_ = !listed;
 }
 

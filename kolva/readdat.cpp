@@ -99,8 +99,8 @@ void getreal(Console& console, std::int32_t& status, const char* record, std::in
         if (status != 1) goto fail;
         std::int64_t scale = 1;
         for (std::int32_t n = j - column; n > 0; --n) scale = scale * 10;
-        value = static_cast<double>(fraction) / static_cast<double>(scale) +
-                static_cast<double>(whole);
+        value =
+            static_cast<double>(fraction) / static_cast<double>(scale) + static_cast<double>(whole);
         column = j;
         return;
     }

@@ -29,10 +29,12 @@ void readdat(textio::InputFile& file, textio::Console& console, std::int32_t& st
 // The parsers of one item, on the 200-column record; column is 1-based. On
 // success column stands on the blank that ends the item; a failure echoes the
 // record (getreal, getint) and gives status -1.
-void getreal(textio::Console& console, std::int32_t& status, const char* record, std::int32_t& column,
-             double& value, std::source_location caller = std::source_location::current());
-void getint(textio::Console& console, std::int32_t& status, const char* record, std::int32_t& column,
-            std::int32_t& value, std::source_location caller = std::source_location::current());
+void getreal(textio::Console& console, std::int32_t& status, const char* record,
+             std::int32_t& column, double& value,
+             std::source_location caller = std::source_location::current());
+void getint(textio::Console& console, std::int32_t& status, const char* record,
+            std::int32_t& column, std::int32_t& value,
+            std::source_location caller = std::source_location::current());
 // The digits of columns first .. stop-1 as an integer; silent on failure.
 void digint(std::int32_t& status, const char* record, std::int64_t& value, std::int32_t first,
             std::int32_t stop);

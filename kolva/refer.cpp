@@ -42,7 +42,8 @@ double finite(double x, std::source_location where = std::source_location::curre
     return x;
 }
 
-double magnitude(std::complex<double> c, std::source_location where = std::source_location::current()) {
+double magnitude(std::complex<double> c,
+                 std::source_location where = std::source_location::current()) {
     return finite(std::sqrt(c.real() * c.real() + c.imag() * c.imag()), where);
 }
 

@@ -27,7 +27,8 @@ void report_frequencies(Run& run) {
         const double p2 = q > phase_floor ? std::atan2(c2.imag(), c2.real()) : 0.0;
         const std::complex<double> c1 = s.CAMP[j][1];
         const double a1 = std::sqrt(c1.real() * c1.real() + c1.imag() * c1.imag());
-        if (std::isinf(a1)) raise_report("KO", 2, "floating-point overflow", std::source_location::current());
+        if (std::isinf(a1))
+            raise_report("KO", 2, "floating-point overflow", std::source_location::current());
         const double p1 = a1 > phase_floor ? std::atan2(c1.imag(), c1.real()) : 0.0;
         write_formatted(run.console, report_line, {j, a1, p1, p2});
         if (j % page_lines == 0) run.console.pause("Press enter to continue");

@@ -20,9 +20,9 @@ struct Run {
     PathField DIRBUF;
     std::int32_t NDIR = 0; // length of the directory name, 0 to 68
 
-    double PLEN = 0;         // metres the phase reference moves towards the transmitter
-    double HPAR = 0;         // metres: the height of every angle file
-    std::int32_t HSTEP = 0;  // decimetres between height sweeps; 0: no height files
+    double PLEN = 0;        // metres the phase reference moves towards the transmitter
+    double HPAR = 0;        // metres: the height of every angle file
+    std::int32_t HSTEP = 0; // decimetres between height sweeps; 0: no height files
 
     Store store;
 };

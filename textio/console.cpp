@@ -6,7 +6,9 @@
 
 namespace textio {
 
-Console::Console(int input_fd, int output_fd) : out_fd_(output_fd) { in_.attach(input_fd); }
+Console::Console(int input_fd, int output_fd) : out_fd_(output_fd) {
+    in_.attach(input_fd);
+}
 
 bool Console::send(std::string_view bytes) {
     const char* p = bytes.data();
@@ -62,9 +64,12 @@ ReadError Console::get_record(char* record, int& length, std::source_location wh
     const int cause = in_.error();
     op.finish(where);
     switch (got) {
-    case LineSource::Got::record: return ReadError::none;
-    case LineSource::Got::end: return ReadError::end_of_file;
-    case LineSource::Got::failure: break;
+    case LineSource::Got::record:
+        return ReadError::none;
+    case LineSource::Got::end:
+        return ReadError::end_of_file;
+    case LineSource::Got::failure:
+        break;
     }
     errno = cause;
     return ReadError::system;

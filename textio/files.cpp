@@ -57,9 +57,13 @@ ReadError InputFile::get_record(char* record, int& length, std::source_location 
     const int cause = lines_.error();
     op.finish(where);
     switch (got) {
-    case LineSource::Got::record: return ReadError::none;
-    case LineSource::Got::end: at_end_ = true; return ReadError::end_of_file;
-    case LineSource::Got::failure: break;
+    case LineSource::Got::record:
+        return ReadError::none;
+    case LineSource::Got::end:
+        at_end_ = true;
+        return ReadError::end_of_file;
+    case LineSource::Got::failure:
+        break;
     }
     errno = cause;
     return ReadError::system;
@@ -89,7 +93,9 @@ void InputFile::close_quietly() {
     lines_.detach();
 }
 
-OutputFile::~OutputFile() { close_quietly(); }
+OutputFile::~OutputFile() {
+    close_quietly();
+}
 
 void OutputFile::open(std::string_view path_field, std::source_location where) {
     Operation op;

@@ -618,7 +618,8 @@ bool for_each_name(std::string_view dos_path, void (*visit)(void*, std::string_v
     Dir* d = resolve(c, dos_path.substr(0, k), error);
     if (d == nullptr || d->state == Dir::State::missing) return true;
     if (d->state != Dir::State::listed) return false;
-    for (long i = 0; i < static_cast<long>(d->entries.size()); ++i) visit(context, entry_name(*d, i));
+    for (long i = 0; i < static_cast<long>(d->entries.size()); ++i)
+        visit(context, entry_name(*d, i));
     return true;
 }
 

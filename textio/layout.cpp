@@ -113,8 +113,11 @@ void write_formatted(RecordSink& sink, std::span<const Item> layout, std::span<c
                     std::memcpy(r.reserve(static_cast<int>(item.text.size())), item.text.data(),
                                 item.text.size());
                     continue;
-                case ItemKind::record_break: r.end(); continue;
-                default: break;
+                case ItemKind::record_break:
+                    r.end();
+                    continue;
+                default:
+                    break;
                 }
                 if (!cursor.remaining()) {
                     r.end();
@@ -122,7 +125,9 @@ void write_formatted(RecordSink& sink, std::span<const Item> layout, std::span<c
                 }
                 took_value = true;
                 switch (item.kind) {
-                case ItemKind::text: put_text_field(r, cursor.take_text(where), item.width); break;
+                case ItemKind::text:
+                    put_text_field(r, cursor.take_text(where), item.width);
+                    break;
                 case ItemKind::integer:
                     integer_field(cursor.take_integer(where), item.width, r.reserve(item.width));
                     break;
@@ -130,7 +135,8 @@ void write_formatted(RecordSink& sink, std::span<const Item> layout, std::span<c
                     fixed_field(cursor.take_real(where), item.width, item.digits,
                                 r.reserve(item.width));
                     break;
-                default: break;
+                default:
+                    break;
                 }
             }
         }
@@ -155,8 +161,8 @@ void write_free(RecordSink& sink, std::span<const Value> items, std::source_loca
             std::string_view rest = item.text;
             while (!rest.empty()) {
                 if (r.length == record_length) r.end();
-                const std::size_t k =
-                    std::min<std::size_t>(rest.size(), static_cast<std::size_t>(record_length - r.length));
+                const std::size_t k = std::min<std::size_t>(
+                    rest.size(), static_cast<std::size_t>(record_length - r.length));
                 std::memcpy(r.reserve(static_cast<int>(k)), rest.data(), k);
                 rest.remove_prefix(k);
             }
@@ -165,7 +171,9 @@ void write_free(RecordSink& sink, std::span<const Value> items, std::source_loca
         case Value::Kind::integer:
             free_integer_field(item.integer, number_field(free_integer_width));
             break;
-        case Value::Kind::real: free_real_field(item.re, number_field(free_real_width)); break;
+        case Value::Kind::real:
+            free_real_field(item.re, number_field(free_real_width));
+            break;
         case Value::Kind::complex:
             free_real_field(item.re, number_field(free_real_width));
             free_real_field(item.im, number_field(free_real_width));
@@ -209,7 +217,8 @@ ReadError read_formatted(RecordSource& source, std::span<const Item> layout,
                 char padded[record_length];
                 const std::string_view cols = columns(width);
                 std::memcpy(padded, cols.data(), cols.size());
-                std::memset(padded + cols.size(), ' ', static_cast<std::size_t>(width) - cols.size());
+                std::memset(padded + cols.size(), ' ',
+                            static_cast<std::size_t>(width) - cols.size());
                 read_text_field({padded, static_cast<std::size_t>(width)}, t.text, t.length);
                 break;
             }
@@ -221,7 +230,8 @@ ReadError read_formatted(RecordSource& source, std::span<const Item> layout,
                 if (t.kind != Target::Kind::real) layout_mismatch(where);
                 e = read_real_field(columns(item.width), item.digits, *t.real);
                 break;
-            default: break;
+            default:
+                break;
             }
             if (e != ReadError::none) return e;
         }
@@ -233,15 +243,20 @@ void read_formatted_or_report(RecordSource& source, std::span<const Item> layout
                               std::initializer_list<Target> targets, std::source_location where) {
     const ReadError e = read_formatted(source, layout, targets, where);
     switch (e) {
-    case ReadError::none: return;
+    case ReadError::none:
+        return;
     case ReadError::end_of_file:
         raise_report("IO", 9, "system file error - ", read_error_text(e), where);
     case ReadError::system:
         raise_report("IO", 9, "system file error - ", std::strerror(errno), where);
-    case ReadError::past_end_of_file: raise_report("IO", 16, read_error_text(e), where);
-    case ReadError::bad_character: raise_report("IO", 17, read_error_text(e), where);
-    case ReadError::integer_overflow: raise_report("IO", 18, read_error_text(e), where);
-    case ReadError::real_range: raise_report("IO", 19, read_error_text(e), where);
+    case ReadError::past_end_of_file:
+        raise_report("IO", 16, read_error_text(e), where);
+    case ReadError::bad_character:
+        raise_report("IO", 17, read_error_text(e), where);
+    case ReadError::integer_overflow:
+        raise_report("IO", 18, read_error_text(e), where);
+    case ReadError::real_range:
+        raise_report("IO", 19, read_error_text(e), where);
     }
 }
 

@@ -29,14 +29,24 @@ struct Item {
     std::string_view text;   // the literal's characters
 };
 
-constexpr Item lit(std::string_view text) { return {ItemKind::literal, 0, 0, 1, text}; }
-constexpr Item A() { return {ItemKind::text, 0, 0, 1, {}}; }
-constexpr Item A(int w) { return {ItemKind::text, static_cast<std::int16_t>(w), 0, 1, {}}; }
-constexpr Item I(int w) { return {ItemKind::integer, static_cast<std::int16_t>(w), 0, 1, {}}; }
+constexpr Item lit(std::string_view text) {
+    return {ItemKind::literal, 0, 0, 1, text};
+}
+constexpr Item A() {
+    return {ItemKind::text, 0, 0, 1, {}};
+}
+constexpr Item A(int w) {
+    return {ItemKind::text, static_cast<std::int16_t>(w), 0, 1, {}};
+}
+constexpr Item I(int w) {
+    return {ItemKind::integer, static_cast<std::int16_t>(w), 0, 1, {}};
+}
 constexpr Item F(int w, int d) {
     return {ItemKind::fixed, static_cast<std::int16_t>(w), static_cast<std::int16_t>(d), 1, {}};
 }
-constexpr Item record_break() { return {ItemKind::record_break, 0, 0, 1, {}}; }
+constexpr Item record_break() {
+    return {ItemKind::record_break, 0, 0, 1, {}};
+}
 constexpr Item rep(int n, Item item) {
     item.repeat = static_cast<std::int16_t>(n);
     return item;

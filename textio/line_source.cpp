@@ -13,7 +13,9 @@ void LineSource::attach(int fd) {
     pos_ = len_ = 0;
 }
 
-void LineSource::detach() { attach(-1); }
+void LineSource::detach() {
+    attach(-1);
+}
 
 bool LineSource::fill(bool interruptible) {
     for (;;) {
@@ -35,9 +37,9 @@ LineSource::Got LineSource::next(char* record, int capacity, int& length, bool c
     length = 0;
     error_ = 0;
     if (ended_) return Got::end;
-    bool any = false;      // a byte of this line has been seen
-    bool last_cr = false;  // the last byte seen was a carriage return
-    long total = 0;        // bytes of the line seen so far
+    bool any = false;     // a byte of this line has been seen
+    bool last_cr = false; // the last byte seen was a carriage return
+    long total = 0;       // bytes of the line seen so far
     for (;;) {
         if (pos_ == len_ && !fill(interruptible)) {
             if (error_ != 0) return Got::failure;

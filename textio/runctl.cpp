@@ -78,8 +78,7 @@ int format_report(const RunReport& report, char* out) {
     constexpr int cap = report_text_capacity;
     int n = 0;
     char head[32];
-    const int h = std::snprintf(head, sizeof head, "*ERR* %.2s-%02d ", report.group,
-                                report.number);
+    const int h = std::snprintf(head, sizeof head, "*ERR* %.2s-%02d ", report.group, report.number);
     append(out, n, cap, {head, static_cast<std::size_t>(h)});
     append(out, n, cap, report.message());
     append(out, n, cap, "\r\n");
@@ -107,9 +106,13 @@ void install_interrupt_handler() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-Operation::Operation() { g_under_way = 1; }
+Operation::Operation() {
+    g_under_way = 1;
+}
 
-Operation::~Operation() { g_under_way = 0; }
+Operation::~Operation() {
+    g_under_way = 0;
+}
 
 void Operation::finish(std::source_location where) {
     g_under_way = 0;
@@ -119,8 +122,12 @@ void Operation::finish(std::source_location where) {
     }
 }
 
-bool interrupt_pending() { return g_interrupted != 0; }
+bool interrupt_pending() {
+    return g_interrupted != 0;
+}
 
-void clear_interrupt() { g_interrupted = 0; }
+void clear_interrupt() {
+    g_interrupted = 0;
+}
 
 } // namespace textio

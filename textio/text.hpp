@@ -8,7 +8,8 @@
 namespace textio {
 
 inline void assign_text(char* target, int length, std::string_view source) {
-    const int n = static_cast<int>(source.size()) < length ? static_cast<int>(source.size()) : length;
+    const int n =
+        static_cast<int>(source.size()) < length ? static_cast<int>(source.size()) : length;
     std::memcpy(target, source.data(), static_cast<std::size_t>(n));
     std::memset(target + n, ' ', static_cast<std::size_t>(length - n));
 }

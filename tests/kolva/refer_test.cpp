@@ -11,7 +11,6 @@
 
 namespace {
 
-
 using std::polar;
 constexpr double pi = 3.141592653589793;
 

@@ -33,10 +33,9 @@ TEST(FrequencyReport, LineHoldsMagnitudeAndPhaseOfSeriesOneAndPhaseOfSeriesTwo) 
     s.CAMP[4][1] = {0.0, 1.0E-25};   // magnitude equal to the floor: phase 0
     s.CAMP[4][2] = {-1.0, 0.0};
     kolva::report_frequencies(*run);
-    EXPECT_EQ(capture.output(), line(1, "   1.50    -0.25     3.14") +
-                                    line(2, "*******     0.00     0.00") +
-                                    line(3, "   0.00     0.00     0.00") +
-                                    line(4, "   0.00     0.00     3.14"));
+    EXPECT_EQ(capture.output(),
+              line(1, "   1.50    -0.25     3.14") + line(2, "*******     0.00     0.00") +
+                  line(3, "   0.00     0.00     0.00") + line(4, "   0.00     0.00     3.14"));
 }
 
 TEST(FrequencyReport, PausesAfterEveryTwentiethLineOnly) {

@@ -50,7 +50,9 @@ void TempDir::mkdir(std::string_view relative) const {
     fs::create_directories(fs::path(path_) / relative);
 }
 
-const char* kolva_binary() { return KOLVA_BINARY; }
+const char* kolva_binary() {
+    return KOLVA_BINARY;
+}
 
 Outcome run_kolva(const std::string& cwd, std::string_view input) {
     // The input goes through a file, so that a run that stops early never
