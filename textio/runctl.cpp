@@ -1,8 +1,8 @@
 #include "textio/runctl.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 
 namespace textio {
@@ -77,17 +77,25 @@ void raise_report(std::string_view group, int number, std::string_view text,
 int format_report(const RunReport& report, char* out) {
     constexpr int cap = report_text_capacity;
     int n = 0;
-    char head[32];
-    const int h = std::snprintf(head, sizeof head, "*ERR* %.2s-%02d ", report.group, report.number);
-    append(out, n, cap, {head, static_cast<std::size_t>(h)});
+    auto number = [&](unsigned value, int min_digits) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        for (int pad = min_digits - static_cast<int>(end - digits); pad > 0; --pad) {
+            append(out, n, cap, "0");
+        }
+        append(out, n, cap, {digits, static_cast<std::size_t>(end - digits)});
+    };
+    append(out, n, cap, "*ERR* ");
+    append(out, n, cap, {report.group, 2});
+    append(out, n, cap, "-");
+    number(static_cast<unsigned>(report.number), 2);
+    append(out, n, cap, " ");
     append(out, n, cap, report.message());
     append(out, n, cap, "\r\n");
     for (int i = 0; i < report.trace_length; ++i) {
-        char line[48];
-        const int k = std::snprintf(line, sizeof line, " - %s line %u in file ",
-                                    i == 0 ? "Executing" : "Called from",
-                                    static_cast<unsigned>(report.trace[i].line));
-        append(out, n, cap, {line, static_cast<std::size_t>(k)});
+        append(out, n, cap, i == 0 ? " - Executing line " : " - Called from line ");
+        number(static_cast<unsigned>(report.trace[i].line), 1);
+        append(out, n, cap, " in file ");
         append(out, n, cap, unit_name(report.trace[i].file));
         append(out, n, cap, "\r\n");
     }
