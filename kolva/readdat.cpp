@@ -135,7 +135,7 @@ void getint(Console& console, std::int32_t& status, const char* record, std::int
     status = -1;
 }
 
-void readdat(InputFile& file, Console& console, std::int32_t& status, double& frequency,
+void readdat(RecordSource& file, Console& console, std::int32_t& status, double& frequency,
              double& amplitude, double& phase, std::source_location caller) {
     TraceFrame frame(caller);
     char record[record_columns];

@@ -22,7 +22,7 @@ inline constexpr int record_columns = 200;
 // Reads the next data record of the open file. status 1: frequency (MHz),
 // amplitude (dB) and phase (degrees) are set; 0: no more data; -1: a faulty
 // record, already echoed on the console.
-void readdat(textio::InputFile& file, textio::Console& console, std::int32_t& status,
+void readdat(textio::RecordSource& file, textio::Console& console, std::int32_t& status,
              double& frequency, double& amplitude, double& phase,
              std::source_location caller = std::source_location::current());
 
