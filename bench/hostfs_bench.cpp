@@ -2,6 +2,7 @@
 // them are missing: 3600 angle names plus 360 per height sweep. A miss must
 // cost a few nanoseconds, so that a run with many sweeps is not slower to the
 // operator than one without.
+#include "textio/files.hpp"
 #include "textio/hostfs.hpp"
 
 #include <benchmark/benchmark.h>
@@ -136,6 +137,27 @@ void BM_MissingNames(benchmark::State& state) {
     report_per_miss(state);
 }
 BENCHMARK(BM_MissingNames)->Unit(benchmark::kMillisecond);
+
+// The same names through the input channel's "OLD" open, as discovery hands
+// them over: the whole blank-padded path field.
+void BM_MissingNamesThroughChannel(benchmark::State& state) {
+    const Antenna antenna;
+    PathField field(antenna.dos_dir());
+    std::memset(field.text + field.dir_length, ' ', sizeof field.text - field.dir_length);
+    textio::hostfs::forget_listings();
+    textio::InputFile input;
+    long opened = 0;
+    for (auto _ : state) {
+        opened += try_missing_names(field, [&](std::string_view) {
+            const bool found = input.open_old({field.text, sizeof field.text});
+            input.close();
+            return found;
+        });
+    }
+    if (opened != 0) state.SkipWithError("a name meant to be missing was found");
+    report_per_miss(state);
+}
+BENCHMARK(BM_MissingNamesThroughChannel)->Unit(benchmark::kMillisecond);
 
 // The caller's share of the above: forming the same names in the path field
 // and handing each to a function the compiler cannot see into.
