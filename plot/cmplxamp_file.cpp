@@ -1,0 +1,272 @@
+#include "plot/cmplxamp_file.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <system_error>
+
+namespace kolva_plot {
+
+namespace {
+
+constexpr std::size_t number_width = 15;
+constexpr std::size_t numbers_per_record = 5;
+constexpr std::size_t decimals = 10;
+
+// Shows a field or record between quotes, with bytes that do not print as
+// escapes, so that a message is one readable line.
+std::string quoted(std::string_view text) {
+    std::string s = "'";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) {
+            static const char hex[] = "0123456789abcdef";
+            s += "\\x";
+            s += hex[u >> 4];
+            s += hex[u & 15];
+        } else {
+            s += c;
+        }
+    }
+    s += "'";
+    return s;
+}
+
+std::string columns(std::size_t first, std::size_t last) {
+    return "columns " + std::to_string(first) + "-" + std::to_string(last);
+}
+
+struct Fault {
+    std::string text;
+};
+
+// The records of the file, one after the other, checked for their CR LF.
+class Records {
+public:
+    explicit Records(std::string_view bytes) : rest_(bytes) {}
+
+    // The number of the record that next() returns next, from 1.
+    std::size_t number() const { return number_ + 1; }
+
+    bool at_end() const { return rest_.empty(); }
+
+    // The next record without its CR LF; `what` says what it should hold,
+    // for the message when the file ends before it.
+    std::string_view next(std::string_view what) {
+        ++number_;
+        if (rest_.empty()) throw fault("the file ends before " + std::string(what));
+        const std::size_t lf = rest_.find('\n');
+        if (lf == std::string_view::npos) {
+            throw fault("the last record is not ended by CR LF: " + quoted(rest_));
+        }
+        if (lf == 0 || rest_[lf - 1] != '\r') {
+            throw fault("ended by a line feed alone, not by CR LF");
+        }
+        const std::string_view record = rest_.substr(0, lf - 1);
+        const std::size_t cr = record.find('\r');
+        if (cr != std::string_view::npos) {
+            throw fault_at("column " + std::to_string(cr + 1), "carriage return inside the record");
+        }
+        rest_.remove_prefix(lf + 1);
+        return record;
+    }
+
+    // For bytes behind the last record of the file.
+    Fault fault_behind_end() const {
+        return {"CMPLXAMP.TXT record " + std::to_string(number_ + 1) +
+                ": unexpected text behind the height values: " + quoted(rest_.substr(0, 40))};
+    }
+
+    Fault fault(const std::string& text) const {
+        return {"CMPLXAMP.TXT record " + std::to_string(number_) + ": " + text};
+    }
+    Fault fault_at(const std::string& where, const std::string& text) const {
+        return {"CMPLXAMP.TXT record " + std::to_string(number_) + ", " + where + ": " + text};
+    }
+
+private:
+    std::string_view rest_;
+    std::size_t number_ = 0;
+};
+
+// Fails when the record holds anything behind column `width`.
+void check_length(const Records& records, std::string_view record, std::size_t width) {
+    if (record.size() > width) {
+        throw records.fault_at("column " + std::to_string(width + 1),
+                               "unexpected text behind column " + std::to_string(width) + ": " +
+                                   quoted(record.substr(width)));
+    }
+}
+
+// Columns first..last (from 1) of the record; fails when the record is
+// shorter.
+std::string_view field(const Records& records, std::string_view record, std::size_t first,
+                       std::size_t last) {
+    if (record.size() < last) {
+        const std::string what = record.size() < first ? "missing" : "cut short";
+        throw records.fault_at(columns(first, last), what + ": the record ends at column " +
+                                                         std::to_string(record.size()));
+    }
+    return record.substr(first - 1, last - first + 1);
+}
+
+// A count: blanks, then the digits of a whole number that is not negative.
+std::size_t read_count(const Records& records, std::string_view record, std::size_t first,
+                       std::size_t last, std::string_view what) {
+    const std::string_view f = field(records, record, first, last);
+    std::size_t i = f.find_first_not_of(' ');
+    std::size_t value = 0;
+    bool ok = i != std::string_view::npos;
+    if (ok) {
+        const auto [end, ec] = std::from_chars(f.data() + i, f.data() + f.size(), value);
+        ok = ec == std::errc() && end == f.data() + f.size() && f[i] != '+' && f[i] != '-';
+    }
+    if (!ok) {
+        throw records.fault_at(columns(first, last),
+                               std::string(what) +
+                                   " is not a whole number of 0 or more: " + quoted(f));
+    }
+    return value;
+}
+
+// One number of 15 columns: blanks, an optional minus, digits, a point and
+// ten digits.
+double read_number(const Records& records, std::string_view record, std::size_t first,
+                   const ReadOptions& options) {
+    const std::size_t last = first + number_width - 1;
+    const std::string_view f = field(records, record, first, last);
+    const std::size_t start = f.find_first_not_of(' ');
+    if (start == std::string_view::npos) throw records.fault_at(columns(first, last), "blank");
+    const std::string_view text = f.substr(start);
+    if (options.accept_unwritable_values) {
+        if (text.find_first_not_of('*') == std::string_view::npos && start == 0) {
+            return std::numeric_limits<double>::quiet_NaN();
+        }
+        if (text == "nan" || text == "-nan") return std::numeric_limits<double>::quiet_NaN();
+        if (text == "inf") return std::numeric_limits<double>::infinity();
+        if (text == "-inf") return -std::numeric_limits<double>::infinity();
+    }
+    double value = 0;
+    const auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    const bool digits_only = text.find_first_not_of("-.0123456789") == std::string_view::npos;
+    if (ec != std::errc() || end != text.data() + text.size() || !digits_only ||
+        text.find('.') == std::string_view::npos || text.front() == '.' || text.starts_with("-.")) {
+        throw records.fault_at(columns(first, last), "not a number: " + quoted(f));
+    }
+    if (text.size() - text.find('.') - 1 != decimals) {
+        throw records.fault_at(columns(first, last), "not written with ten decimals: " + quoted(f));
+    }
+    return value;
+}
+
+// `count` numbers, five per record, in ceil(count/5) records; with
+// empty_when_none, a count of 0 takes one empty record.
+std::vector<double> read_numbers(Records& records, std::size_t count, bool empty_when_none,
+                                 std::string_view what, const ReadOptions& options) {
+    std::vector<double> values;
+    values.reserve(count);
+    if (count == 0 && empty_when_none) {
+        const std::string_view record = records.next(what);
+        if (!record.empty()) {
+            throw records.fault_at("column 1",
+                                   "expected an empty record (no series), found " + quoted(record));
+        }
+    }
+    while (values.size() < count) {
+        const std::string_view record = records.next(what);
+        const std::size_t here = std::min(numbers_per_record, count - values.size());
+        for (std::size_t i = 0; i < here; ++i) {
+            values.push_back(read_number(records, record, 1 + i * number_width, options));
+        }
+        check_length(records, record, here * number_width);
+    }
+    return values;
+}
+
+void read_caption(Records& records, std::string_view caption) {
+    const std::string_view record = records.next("the record " + quoted(caption));
+    if (record != caption) {
+        throw records.fault("expected " + quoted(caption) + ", found " + quoted(record));
+    }
+}
+
+ComplexAmplitudeFile read(std::string_view bytes, const ReadOptions& options) {
+    Records records(bytes);
+    ComplexAmplitudeFile file;
+
+    const std::string_view counts = records.next("the counts of series, frequencies and name");
+    const std::size_t series = read_count(records, counts, 1, 5, "the number of series");
+    const std::size_t frequencies = read_count(records, counts, 6, 10, "the number of frequencies");
+    const std::size_t name_length =
+        read_count(records, counts, 11, 15, "the length of the directory name");
+    check_length(records, counts, 15);
+    if (series == 0 && frequencies > 0) {
+        throw records.fault(std::to_string(frequencies) +
+                            " frequencies but no series (columns 1-5 and 6-10)");
+    }
+
+    const std::string_view name = records.next("the directory name");
+    if (name.size() != name_length) {
+        throw records.fault("the directory name has " + std::to_string(name.size()) +
+                            " characters, record 1 (columns 11-15) gives " +
+                            std::to_string(name_length));
+    }
+    file.directory = std::string(name);
+
+    file.frequencies_mhz.reserve(frequencies);
+    file.amplitudes.reserve(frequencies);
+    for (std::size_t j = 0; j < frequencies; ++j) {
+        const std::string block =
+            "frequency " + std::to_string(j + 1) + " of " + std::to_string(frequencies);
+        const std::string_view record = records.next("the record of " + block);
+        file.frequencies_mhz.push_back(read_number(records, record, 1, options));
+        const std::string_view unit = field(records, record, 16, 20);
+        if (unit != "  MHz") {
+            throw records.fault_at(columns(16, 20), "expected '  MHz', found " + quoted(unit));
+        }
+        check_length(records, record, 20);
+
+        const std::vector<double> parts =
+            read_numbers(records, 2 * series, false, "the complex amplitudes of " + block, options);
+        std::vector<std::complex<double>> row(series);
+        for (std::size_t k = 0; k < series; ++k) row[k] = {parts[2 * k], parts[2 * k + 1]};
+        file.amplitudes.push_back(std::move(row));
+    }
+
+    read_caption(records, "ANGLE VALUES:");
+    file.angles_deg = read_numbers(records, series, true, "the angles", options);
+    read_caption(records, "HEIGHT VALUES:");
+    file.heights_m = read_numbers(records, series, true, "the heights", options);
+
+    if (!records.at_end()) throw records.fault_behind_end();
+    return file;
+}
+
+} // namespace
+
+std::optional<ComplexAmplitudeFile> read_cmplxamp(std::string_view bytes, std::string& error,
+                                                  const ReadOptions& options) {
+    try {
+        ComplexAmplitudeFile file = read(bytes, options);
+        error.clear();
+        return file;
+    } catch (const Fault& f) {
+        error = f.text;
+        return std::nullopt;
+    }
+}
+
+std::size_t angle_series_count(const ComplexAmplitudeFile& file) {
+    const std::size_t s = file.series_count();
+    if (s == 0) return 0;
+    std::size_t n = 1;
+    while (n < s && file.heights_m[n] == file.heights_m[0] &&
+           file.angles_deg[n] > file.angles_deg[n - 1]) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace kolva_plot

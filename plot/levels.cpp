@@ -1,0 +1,95 @@
+#include "plot/levels.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numbers>
+
+#include "plot/text.hpp"
+
+namespace kolva_plot {
+
+double magnitude_db(std::complex<double> value) {
+    const double m = std::abs(value);
+    if (m == 0) return -std::numeric_limits<double>::infinity();
+    return 20.0 * std::log10(m);
+}
+
+double phase_deg(std::complex<double> value) {
+    if (value == std::complex<double>(0, 0)) return 0;
+    return std::arg(value) * 180.0 / std::numbers::pi;
+}
+
+double reference_magnitude(const ComplexAmplitudeFile& file, std::size_t j) {
+    const auto& row = file.amplitudes[j];
+    const auto largest = [&](std::size_t n) {
+        double m = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double a = std::abs(row[k]);
+            if (a > m) m = a; // NaN never wins
+        }
+        return m;
+    };
+    double m = largest(angle_series_count(file));
+    if (m == 0 || !std::isfinite(m)) m = largest(row.size());
+    if (m == 0 || !std::isfinite(m)) m = 1;
+    return m;
+}
+
+namespace {
+
+SeriesPoint point(const ComplexAmplitudeFile& file, std::size_t j, std::size_t k, double ref) {
+    return {k, file.angles_deg[k], file.heights_m[k], magnitude_db(file.amplitudes[j][k] / ref)};
+}
+
+} // namespace
+
+std::vector<SeriesPoint> angle_points(const ComplexAmplitudeFile& file, std::size_t j) {
+    const double ref = reference_magnitude(file, j);
+    std::vector<SeriesPoint> points;
+    const std::size_t n = angle_series_count(file);
+    for (std::size_t k = 0; k < n; ++k) points.push_back(point(file, j, k, ref));
+    return points;
+}
+
+std::vector<HeightCurve> height_curves(const ComplexAmplitudeFile& file, std::size_t j) {
+    const double ref = reference_magnitude(file, j);
+    std::map<double, std::vector<SeriesPoint>> by_angle;
+    for (std::size_t k = angle_series_count(file); k < file.series_count(); ++k) {
+        if (std::isnan(file.angles_deg[k])) continue;
+        by_angle[file.angles_deg[k]].push_back(point(file, j, k, ref));
+    }
+    std::vector<HeightCurve> curves;
+    for (auto& [angle, points] : by_angle) {
+        std::stable_sort(
+            points.begin(), points.end(),
+            [](const SeriesPoint& a, const SeriesPoint& b) { return a.height_m < b.height_m; });
+        curves.push_back({angle, std::move(points)});
+    }
+    return curves;
+}
+
+std::string csv_table(const ComplexAmplitudeFile& file) {
+    std::string s = "frequency_mhz,series,kind,angle_deg,height_m,magnitude_db,phase_deg\n";
+    const std::size_t angles = angle_series_count(file);
+    for (std::size_t j = 0; j < file.frequency_count(); ++j) {
+        const std::string frequency = short_decimal(file.frequencies_mhz[j]);
+        for (std::size_t k = 0; k < file.series_count(); ++k) {
+            const std::complex<double> v = file.amplitudes[j][k];
+            s += frequency;
+            s += ',' + std::to_string(k + 1);
+            s += k < angles ? ",angle," : ",height,";
+            s += short_decimal(file.angles_deg[k]) + ',' + short_decimal(file.heights_m[k]);
+            if (v == std::complex<double>(0, 0)) {
+                s += ",,";
+            } else {
+                s += ',' + fixed(magnitude_db(v), 6) + ',' + fixed(phase_deg(v), 6);
+            }
+            s += '\n';
+        }
+    }
+    return s;
+}
+
+} // namespace kolva_plot

@@ -1,0 +1,28 @@
+// Text that kolva-plot writes: numbers in a fixed form, so that the same file
+// always gives the same bytes, and names made safe for XML.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kolva_plot {
+
+// The value with exactly `decimals` digits after the point, rounded to
+// nearest; never "-0.00" (a value that rounds to zero is written without a
+// sign). "nan", "inf" and "-inf" for those values.
+std::string fixed(double value, int decimals);
+
+// The value as kolva stores it, with ten decimals, less the trailing zeros
+// and a trailing point: 140.0 gives "140", 0.25 gives "0.25".
+std::string short_decimal(double value);
+
+// A directory name as UTF-8 text: kept as it is when it is valid UTF-8, else
+// (a DOS code page, say) read byte by byte as Latin-1; control characters
+// become U+FFFD.
+std::string display_name(std::string_view name);
+
+// UTF-8 text for an XML or HTML document: the five special characters as
+// entities, control characters as U+FFFD.
+std::string xml_text(std::string_view text);
+
+} // namespace kolva_plot
