@@ -331,6 +331,7 @@ Outcome run_kolva_interrupted(const std::string& cwd, std::string_view before,
     std::signal(SIGPIPE, SIG_IGN); // the program may end before it has read everything
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    const auto outputs = output_files_before(cwd);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(in[0], 0);
@@ -380,6 +381,7 @@ Outcome run_kolva_interrupted(const std::string& cwd, std::string_view before,
     ::waitpid(pid, &status, 0);
     if (WIFEXITED(status)) o.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+    check_written_output(cwd, outputs);
     return o;
 }
 

@@ -1,5 +1,10 @@
 #include "support/e2e.hpp"
 
+#include <gtest/gtest.h>
+#include <map>
+
+#include "plot/cmplxamp_file.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -54,6 +59,54 @@ const char* kolva_binary() {
     return KOLVA_BINARY;
 }
 
+namespace {
+
+bool is_output_name(const fs::path& p) {
+    std::string name = p.filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name == "CMPLXAMP.TXT";
+}
+
+// The output files under a test's folder, by path. Runs elsewhere (the root
+// directory) are not looked into.
+std::map<std::string, std::string> output_files(const std::string& cwd) {
+    std::map<std::string, std::string> files;
+    const std::string tmp = fs::temp_directory_path().string();
+    if (cwd.rfind(tmp, 0) != 0) return files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(
+             cwd, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        if (!it->is_regular_file(ec) || !is_output_name(it->path())) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        files[it->path().string()] = {std::istreambuf_iterator<char>(in),
+                                      std::istreambuf_iterator<char>()};
+    }
+    return files;
+}
+
+} // namespace
+
+std::map<std::string, std::string> output_files_before(const std::string& cwd) {
+    return output_files(cwd);
+}
+
+void check_written_output(const std::string& cwd,
+                          const std::map<std::string, std::string>& before) {
+    for (const auto& [path, bytes] : output_files(cwd)) {
+        const auto old = before.find(path);
+        if (old != before.end() && old->second == bytes) continue;
+        // Every CMPLXAMP.TXT a run writes is readable by records and columns.
+        std::string error;
+        kolva_plot::ReadOptions options;
+        options.accept_unwritable_values = true;
+        if (!kolva_plot::read_cmplxamp(bytes, error, options)) {
+            ADD_FAILURE() << path << ": " << error;
+        }
+    }
+}
+
 Outcome run_kolva(const std::string& cwd, std::string_view input) {
     // The input goes through a file, so that a run that stops early never
     // blocks a writer.
@@ -67,6 +120,7 @@ Outcome run_kolva(const std::string& cwd, std::string_view input) {
     ::unlink(in_name);
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    const auto outputs = output_files_before(cwd);
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -97,6 +151,7 @@ Outcome run_kolva(const std::string& cwd, std::string_view input) {
     ::waitpid(pid, &status, 0);
     if (WIFEXITED(status)) o.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+    check_written_output(cwd, outputs);
     return o;
 }
 

@@ -2,6 +2,7 @@
 // folder, and reading back exactly what it wrote.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,15 @@ struct Outcome {
     int signal = 0;       // the signal that ended it, if any
 };
 
-// Runs kolva in `cwd` with `input` on standard input.
+// Runs kolva in `cwd` with `input` on standard input. Every CMPLXAMP.TXT the
+// run wrote below `cwd` is then read back by records and columns, and a
+// malformed one fails the test.
 Outcome run_kolva(const std::string& cwd, std::string_view input);
+
+// The output files below `cwd` before a run, and the check of those a run
+// changed or created.
+std::map<std::string, std::string> output_files_before(const std::string& cwd);
+void check_written_output(const std::string& cwd, const std::map<std::string, std::string>& before);
 
 // The console of a run: help text and prompt, then what follows.
 std::string prompt_text();
