@@ -135,6 +135,22 @@ void getint(Console& console, std::int32_t& status, const char* record, std::int
     status = -1;
 }
 
+// An amplitude or a phase: a minus sign belongs to the number that begins in
+// the very next column (a blank there makes the number 0).
+bool signed_number(Console& console, std::int32_t& status, const char* record, std::int32_t& column,
+                   double& result) {
+    double sign = 1.0;
+    if (record[column - 1] == '-') {
+        sign = -1.0;
+        column = column + 1;
+    }
+    double value = 0;
+    getreal(console, status, record, column, value);
+    if (status != 1) return false;
+    result = sign * value;
+    return true;
+}
+
 void readdat(RecordSource& file, Console& console, std::int32_t& status, double& frequency,
              double& amplitude, double& phase, std::source_location caller) {
     TraceFrame frame(caller);
@@ -166,35 +182,15 @@ void readdat(RecordSource& file, Console& console, std::int32_t& status, double&
         getint(console, status, record, column, zero);
         if (status != 1 || zero != 0) goto faulty;
     }
-    {
-        if (!skip_to_next_item(record, column)) goto faulty;
-        double sign = 1.0;
-        if (record[column - 1] == '-') {
-            sign = -1.0;
-            column = column + 1;
-        }
-        double value = 0;
-        getreal(console, status, record, column, value);
-        if (status != 1) goto faulty;
-        amplitude = sign * value;
-    }
+    if (!skip_to_next_item(record, column)) goto faulty;
+    if (!signed_number(console, status, record, column, amplitude)) goto faulty;
     if (!skip_to_next_item(record, column)) goto faulty;
     if (!holds(record, column, "dB")) goto faulty;
     // The search for the phase starts two columns behind "B": the column
     // right after the unit is passed over unexamined.
     column = column + 2;
-    {
-        if (!skip_to_next_item(record, column)) goto faulty;
-        double sign = 1.0;
-        if (record[column - 1] == '-') {
-            sign = -1.0;
-            column = column + 1;
-        }
-        double value = 0;
-        getreal(console, status, record, column, value);
-        if (status != 1) goto faulty;
-        phase = sign * value;
-    }
+    if (!skip_to_next_item(record, column)) goto faulty;
+    if (!signed_number(console, status, record, column, phase)) goto faulty;
     if (!skip_to_next_item(record, column)) goto faulty;
     if (holds(record, column, "deg")) {
         status = 1;
