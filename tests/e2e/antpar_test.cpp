@@ -48,14 +48,15 @@ void check(const Case& c) {
     t.write("ANT/ANTPAR.TXT", c.antpar);
     t.write("ANT/0000.DAT", e2e::measurement_file(kAngle));
     t.write("ANT/000H015M.DAT", e2e::measurement_file(kHeight));
-    const auto before = e2e::snapshot(t.path());
+    const auto before = e2e::file_states(t.path());
     const auto run = run_kolva(t.path(), "ANT\n");
     EXPECT_EQ(run.exit_status, 0);
     if (c.message) {
         EXPECT_EQ(run.console, e2e::prompt_text() + records({*c.message}));
-        EXPECT_EQ(e2e::snapshot(t.path()), before);
+        EXPECT_EQ(e2e::changes(before, t.path()), "");
         return;
     }
+    EXPECT_EQ(e2e::changes(before, t.path(), "ANT/CMPLXAMP.TXT"), "");
     std::vector<e2e::Series> heights;
     if (c.values.height_file_read) heights.push_back({0.0, 1.5, kHeight});
     const auto expected =

@@ -168,6 +168,7 @@ TEST(e2eOutputFile, ReadOnlyFileIsReportedAndKept) {
         records({"    0    0    3", "ANT", "ANGLE VALUES:", "", "HEIGHT VALUES:", ""});
     t.write("ANT/CMPLXAMP.TXT", old);
     ASSERT_EQ(::chmod((t.path() + "/ANT/CMPLXAMP.TXT").c_str(), 0444), 0);
+    const auto before = e2e::file_states(t.path());
     const auto run = run_kolva(t.path(), "ANT\n");
     // Everything up to the output file, then the report instead of its console lines.
     const std::string upto = console_before_output();
@@ -178,12 +179,14 @@ TEST(e2eOutputFile, ReadOnlyFileIsReportedAndKept) {
         << run.console.substr(upto.size());
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), old);
+    EXPECT_EQ(e2e::changes(before, t.path()), "");
 }
 
 TEST(e2eOutputFile, DirectoryInPlaceOfTheFileIsReported) {
     TempDir t;
     four_unit_series(t);
     t.mkdir("ANT/CMPLXAMP.TXT");
+    const auto before = e2e::file_states(t.path());
     const auto run = run_kolva(t.path(), "ANT\n");
     const std::string upto = console_before_output();
     ASSERT_EQ(run.console.substr(0, upto.size()), upto);
@@ -192,6 +195,7 @@ TEST(e2eOutputFile, DirectoryInPlaceOfTheFileIsReported) {
         << run.console.substr(upto.size());
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_TRUE(std::filesystem::is_directory(t.path() + "/ANT/CMPLXAMP.TXT"));
+    EXPECT_EQ(e2e::changes(before, t.path()), "");
 }
 
 TEST(e2eOutputFile, RunsThatStopEarlyTouchNoFile) {
@@ -223,11 +227,11 @@ TEST(e2eOutputFile, RunsThatStopEarlyTouchNoFile) {
         t.write("ANT/ANTPAR.TXT", c.antpar);
         t.write("ANT/" + c.extra_name, c.extra);
         t.write("ANT/CMPLXAMP.TXT", "an earlier result\r\n");
-        const auto before = e2e::snapshot(t.path());
+        const auto before = e2e::file_states(t.path());
         const auto run = run_kolva(t.path(), c.typed);
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.console.find("OK\r\n"), std::string::npos);
-        EXPECT_EQ(e2e::snapshot(t.path()), before);
+        EXPECT_EQ(e2e::changes(before, t.path()), "");
     }
 }
 
@@ -237,13 +241,11 @@ TEST(e2eOutputFile, CompleteRunChangesNothingButTheOutputFile) {
     t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "5", "1.5"));
     t.write("ANT/000H015M.DAT", e2e::measurement_file(kUnit));
     t.write("ANT/3600.DAT", "not read\r\n");
-    auto before = e2e::snapshot(t.path());
+    const auto before = e2e::file_states(t.path());
     const auto run = run_kolva(t.path(), "ANT\n");
     ASSERT_NE(run.console.find("OK\r\n"), std::string::npos);
-    auto after = e2e::snapshot(t.path());
-    ASSERT_EQ(after.count("ANT/CMPLXAMP.TXT"), 1u);
-    after.erase("ANT/CMPLXAMP.TXT");
-    EXPECT_EQ(after, before);
+    ASSERT_TRUE(t.exists("ANT/CMPLXAMP.TXT"));
+    EXPECT_EQ(e2e::changes(before, t.path(), "ANT/CMPLXAMP.TXT"), "");
 }
 
 } // namespace

@@ -90,6 +90,7 @@ TEST(e2eDialogue, EndOfConsoleInputAtThePromptIsReported) {
         SCOPED_TRACE(testing::PrintToString(std::string(input)));
         TempDir t;
         t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "0", "1.5"));
+        const auto before = e2e::file_states(t.path());
         const auto run = run_kolva(t.path(), input);
         const std::string prompt = e2e::prompt_text();
         ASSERT_EQ(run.console.substr(0, prompt.size()), prompt);
@@ -98,7 +99,7 @@ TEST(e2eDialogue, EndOfConsoleInputAtThePromptIsReported) {
             << run.console.substr(prompt.size());
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.signal, 0);
-        EXPECT_FALSE(t.exists("ANT/CMPLXAMP.TXT"));
+        EXPECT_EQ(e2e::changes(before, t.path()), "");
     }
 }
 
@@ -106,13 +107,14 @@ TEST(e2eDialogue, InterruptWhileWaitingForTheNameIsReported) {
     TempDir t;
     t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "0", "1.5"));
     const std::string prompt = e2e::prompt_text();
+    const auto before = e2e::file_states(t.path());
     const auto run = e2e::run_kolva_interrupted(t.path(), "", prompt, "ANT\n");
     ASSERT_EQ(run.console.substr(0, prompt.size()), prompt);
     EXPECT_TRUE(e2e::is_error_report(run.console.substr(prompt.size()),
                                      R"(\*ERR\* KO-05 program interrupted from keyboard)"))
         << run.console.substr(prompt.size());
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_FALSE(t.exists("ANT/CMPLXAMP.TXT"));
+    EXPECT_EQ(e2e::changes(before, t.path()), "");
 }
 
 TEST(e2eDialogue, NameOfSixtySevenCharactersWorksThroughHeightFiles) {

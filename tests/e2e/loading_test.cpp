@@ -94,9 +94,10 @@ TEST(e2eLoading, DifferentFrequencyListStopsTheRun) {
         const std::string path = c.dir + "\\" + c.second_file;
         const std::string message = "List of frequencies differs in: " + pad(path, 80);
         ASSERT_EQ(message.size(), 112u);
+        const auto before = e2e::file_states(t.path());
         const auto run = run_kolva(t.path(), c.dir + "\n");
         EXPECT_EQ(run.console, e2e::prompt_text() + loaded.echo + second_echo + records({message}));
-        EXPECT_FALSE(t.exists(c.dir + "/CMPLXAMP.TXT"));
+        EXPECT_EQ(e2e::changes(before, t.path()), "");
     }
 }
 
@@ -166,10 +167,11 @@ TEST(e2eLoading, FaultyRecordIsEchoedAndLocated) {
         for (int i = 0; i < c.echoes; ++i) console += records({pad(c.faulty, 200)});
         console += records({"ERROR IN FILE " + pad("ANT\\0010.DAT", 60),
                             e2e::text_and_int("LINE NUMBER IS ", c.line_number)});
+        const auto files = e2e::file_states(t.path());
         const auto run = run_kolva(t.path(), "ANT\n");
         EXPECT_EQ(run.console, console);
         EXPECT_EQ(run.exit_status, 0);
-        EXPECT_FALSE(t.exists("ANT/CMPLXAMP.TXT"));
+        EXPECT_EQ(e2e::changes(files, t.path()), "");
     }
 }
 

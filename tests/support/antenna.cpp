@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <regex>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -397,6 +398,104 @@ std::map<std::string, std::string> snapshot(const std::string& root) {
         files[rel] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     return files;
+}
+
+FileStates file_states(const std::string& root) {
+    FileStates files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) != 0) continue;
+        FileState f;
+        f.modified_ns =
+            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        if (S_ISDIR(st.st_mode)) {
+            f.bytes = "<dir>";
+            f.modified_ns = 0; // changes with every file the run creates in it
+        } else if (S_ISFIFO(st.st_mode)) {
+            f.bytes = "<fifo>";
+        } else if (S_ISLNK(st.st_mode)) {
+            f.bytes = "<link to " + fs::read_symlink(entry.path()).string() + ">";
+        } else {
+            std::ifstream in(entry.path(), std::ios::binary);
+            f.bytes = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        }
+        files[fs::relative(entry.path(), root).string()] = f;
+    }
+    return files;
+}
+
+std::string changes(const FileStates& before, const std::string& root, std::string_view output) {
+    std::string found;
+    const FileStates after = file_states(root);
+    for (const auto& [path, was] : before) {
+        if (path == output) continue;
+        const auto now = after.find(path);
+        if (now == after.end()) {
+            found += path + ": gone\n";
+        } else if (now->second.bytes != was.bytes) {
+            found += path + ": bytes changed\n";
+        } else if (now->second.modified_ns != was.modified_ns) {
+            found += path + ": written to (modification time changed)\n";
+        }
+    }
+    for (const auto& [path, now] : after) {
+        if (path != output && !before.count(path)) found += path + ": appeared\n";
+    }
+    return found;
+}
+
+Outcome run_kolva_watched(const std::string& cwd, std::string_view input, int seconds) {
+    char in_name[] = "/tmp/kolva-in-XXXXXX";
+    const int in_fd = ::mkstemp(in_name);
+    if (in_fd < 0) throw std::runtime_error("mkstemp failed");
+    if (::write(in_fd, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+        throw std::runtime_error("write failed");
+    ::lseek(in_fd, 0, SEEK_SET);
+    ::unlink(in_name);
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in_fd, 0);
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::close(in_fd);
+        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+        ::execl(kolva_binary(), "kolva", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in_fd);
+    ::close(out[1]);
+    Outcome o;
+    char buf[65536];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        pollfd p{out[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) continue;
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n > 0) {
+            o.console.append(buf, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) o.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+    return o;
 }
 
 std::optional<std::vector<std::string>> split_records(std::string_view text) {

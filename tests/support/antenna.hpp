@@ -93,6 +93,33 @@ std::map<std::string, std::string> snapshot(const std::string& root);
 // The records of a text ended by CR LF; nullopt when a line end is missing or
 // a bare LF appears.
 std::optional<std::vector<std::string>> split_records(std::string_view text);
+// ---- Inputs a run must leave alone ----
+
+// A file of an antenna directory as a run found it: its bytes and its
+// modification time. Directories, FIFOs and symbolic links are recorded by
+// kind (and a link by its target) and never opened.
+struct FileState {
+    std::string bytes;
+    long long modified_ns = 0;
+    bool operator==(const FileState&) const = default;
+};
+using FileStates = std::map<std::string, FileState>;
+
+// Every entry under `root`, by path relative to it.
+FileStates file_states(const std::string& root);
+
+// What a run did to the entries of `before`, now under `root`: "" when every
+// one is there with its bytes and modification time and nothing appeared;
+// otherwise one line per difference. `output` (a path relative to `root`) is
+// the output file a complete run may create or replace; leave it empty for a
+// run that ends before its last phase, which must not touch it.
+std::string changes(const FileStates& before, const std::string& root,
+                    std::string_view output = {});
+
+// run_kolva with a watchdog: a run still going after `seconds` is killed
+// (its Outcome then shows SIGKILL).
+Outcome run_kolva_watched(const std::string& cwd, std::string_view input, int seconds = 10);
+
 // True when `tail` is exactly one run-time error report line matching the
 // regular expression `report` followed by exactly one statement trace line.
 bool is_error_report(std::string_view tail, std::string_view report);
