@@ -333,20 +333,7 @@ Outcome run_kolva_interrupted(const std::string& cwd, std::string_view before,
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
     const auto outputs = output_files_before(cwd);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
-        ::close(in[0]);
-        ::close(in[1]);
-        ::close(out[0]);
-        ::close(out[1]);
-        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-        ::execl(kolva_binary(), "kolva", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
+    const int pid = spawn_kolva(cwd, in[0], out[1]);
     auto give = [&](std::string_view bytes) {
         if (!bytes.empty()) (void)!::write(in[1], bytes.data(), bytes.size());
     };
@@ -368,20 +355,8 @@ Outcome run_kolva_interrupted(const std::string& cwd, std::string_view before,
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     give(after);
     ::close(in[1]);
-    for (;;) {
-        const ssize_t n = ::read(out[0], buf, sizeof buf);
-        if (n > 0) {
-            o.console.append(buf, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        break;
-    }
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) o.exit_status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+    read_to_end(out[0], o.console);
+    reap(pid, o);
     check_written_output(cwd, outputs);
     return o;
 }
@@ -454,19 +429,7 @@ Outcome run_kolva_watched(const std::string& cwd, std::string_view input, int se
     ::unlink(in_name);
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in_fd, 0);
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::close(in_fd);
-        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-        ::execl(kolva_binary(), "kolva", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(in_fd);
-    ::close(out[1]);
+    const int pid = spawn_kolva(cwd, in_fd, out[1]);
     Outcome o;
     char buf[65536];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -491,10 +454,7 @@ Outcome run_kolva_watched(const std::string& cwd, std::string_view input, int se
         break;
     }
     ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) o.exit_status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+    reap(pid, o);
     return o;
 }
 

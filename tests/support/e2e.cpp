@@ -122,37 +122,50 @@ Outcome run_kolva(const std::string& cwd, std::string_view input) {
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
     const auto outputs = output_files_before(cwd);
 
+    const int pid = spawn_kolva(cwd, in_fd, out[1]);
+    Outcome o;
+    read_to_end(out[0], o.console);
+    reap(pid, o);
+    check_written_output(cwd, outputs);
+    return o;
+}
+
+int spawn_kolva(const std::string& cwd, int input_fd, int output_fd) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(in_fd, 0);
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::close(in_fd);
+        ::dup2(input_fd, 0);
+        ::dup2(output_fd, 1);
+        // Only the console is handed on; a descriptor left open would keep a
+        // pipe alive behind the program's back.
+        for (int fd = 3; fd < 256; ++fd) ::close(fd);
         if (::chdir(cwd.c_str()) != 0) ::_exit(127);
         ::execl(KOLVA_BINARY, "kolva", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    ::close(in_fd);
-    ::close(out[1]);
-    Outcome o;
+    ::close(input_fd);
+    ::close(output_fd);
+    return pid;
+}
+
+void read_to_end(int fd, std::string& into) {
     char buf[65536];
     for (;;) {
-        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) {
-            o.console.append(buf, static_cast<std::size_t>(n));
+            into.append(buf, static_cast<std::size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         break;
     }
-    ::close(out[0]);
+    ::close(fd);
+}
+
+void reap(int pid, Outcome& o) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (WIFEXITED(status)) o.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
-    check_written_output(cwd, outputs);
-    return o;
 }
 
 std::string records(const std::vector<std::string>& lines) {

@@ -53,4 +53,11 @@ std::string records(const std::vector<std::string>& lines);
 // The path of the built binary.
 const char* kolva_binary();
 
+// The pieces of every run: start kolva in `cwd` with the given standard input
+// and output (the parent's copies of both are closed), read its console to
+// the end, and reap it into the outcome.
+int spawn_kolva(const std::string& cwd, int input_fd, int output_fd);
+void read_to_end(int fd, std::string& into);
+void reap(int pid, Outcome& o);
+
 } // namespace e2e
