@@ -8,6 +8,12 @@ namespace textio {
 
 namespace {
 
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+bool is_sign(int c) {
+    return c == '+' || c == '-';
+}
 // Parameter files are typed by hand in fixed columns, so a number may stand
 // anywhere in its field and even be spread over it ("1 2 5"): every blank is
 // skipped, and only the other characters form the number.
@@ -24,17 +30,21 @@ public:
     }
     void skip() { ++pos_; }
 
+    // The sign in front of a number, when there is one; c becomes the next
+    // character behind it.
+    bool take_sign(int& c) {
+        if (!is_sign(c)) return false;
+        const bool negative = c == '-';
+        skip();
+        c = peek();
+        return negative;
+    }
+
 private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };
 
-bool is_digit(int c) {
-    return c >= '0' && c <= '9';
-}
-bool is_sign(int c) {
-    return c == '+' || c == '-';
-}
 bool is_exponent_letter(int c) {
     return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
 }
@@ -85,12 +95,7 @@ ReadError read_integer_field(std::string_view columns, std::int32_t& value) {
         value = 0;
         return ReadError::none;
     }
-    bool negative = false;
-    if (is_sign(c)) {
-        negative = c == '-';
-        field.skip();
-        c = field.peek();
-    }
+    const bool negative = field.take_sign(c);
     if (c == Columns::end) return ReadError::bad_character;
 
     // The magnitude stops growing once it is out of range; the rest of the
@@ -118,12 +123,7 @@ ReadError read_real_field(std::string_view columns, int d, double& value) {
         value = 0.0;
         return ReadError::none;
     }
-    bool negative = false;
-    if (is_sign(c)) {
-        negative = c == '-';
-        field.skip();
-        c = field.peek();
-    }
+    const bool negative = field.take_sign(c);
 
     // The number is taken as 0.SSS... times a power of ten. Leading zeros,
     // before or after the point, only move that power; digits behind the
