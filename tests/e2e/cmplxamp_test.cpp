@@ -148,9 +148,7 @@ TEST(e2eOutputFile, LongerExistingFileIsCut) {
     const auto expected = e2e::expect_run(
         "ANT", 0.0,
         {{0.0, 1.5, kUnit}, {90.0, 1.5, kUnit}, {180.0, 1.5, kUnit}, {270.0, 1.5, kUnit}});
-    const auto run = run_kolva(t.path(), "ANT\n");
-    EXPECT_EQ(run.console, expected.console("ANT"));
-    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+    e2e::expect_run_matches(t, expected);
 }
 
 // The console of a run over four_unit_series up to the output file.

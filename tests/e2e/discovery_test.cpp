@@ -45,9 +45,7 @@ TEST(e2eDiscovery, AngleFilesInAscendingOrderAnd3600NeverRead) {
                                            {0.5, 1.5, at_level("-2", "10")},
                                            {180.0, 1.5, at_level("-3", "20")},
                                            {359.9, 1.5, at_level("-1", "40")}});
-    const auto run = run_kolva(t.path(), "ANT\n");
-    EXPECT_EQ(run.console, expected.console("ANT"));
-    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+    e2e::expect_run_matches(t, expected);
 }
 
 TEST(e2eDiscovery, NamesFoundWhateverTheirLetterCase) {
@@ -144,9 +142,7 @@ TEST(e2eDiscovery, HeightFilesIgnoredWhenStepIsZero) {
     t.write("ANT/000H015M.DAT", kFaulty);
     t.write("ANT/000H000M.DAT", kFaulty);
     const auto expected = e2e::expect_run("ANT", 0.0, {{0.0, 1.5, at_level("0", "0")}});
-    const auto run = run_kolva(t.path(), "ANT\n");
-    EXPECT_EQ(run.console, expected.console("ANT"));
-    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+    e2e::expect_run_matches(t, expected);
 }
 
 TEST(e2eDiscovery, HeightSweepsInStepsBelowTwelveTimesHeight) {
@@ -172,9 +168,7 @@ TEST(e2eDiscovery, HeightSweepsInStepsBelowTwelveTimesHeight) {
          {0.0, 0.5, at_level("-3", "5")},
          {359.0, 1.0, at_level("-4", "6")},
          {0.0, 2.0, at_level("-5", "7")}});
-    const auto run = run_kolva(t.path(), "ANT\n");
-    EXPECT_EQ(run.console, expected.console("ANT"));
-    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+    e2e::expect_run_matches(t, expected);
 }
 
 TEST(e2eDiscovery, HeightZeroWithPositiveStepSweepsOnlyGroundLevel) {
@@ -185,9 +179,7 @@ TEST(e2eDiscovery, HeightZeroWithPositiveStepSweepsOnlyGroundLevel) {
     t.write("ANT/000H005M.DAT", kFaulty);
     const auto expected = e2e::expect_run("ANT", 0.0, {{0.0, 0.0, at_level("0", "0")}},
                                           {{0.0, 0.0, at_level("-2", "9")}});
-    const auto run = run_kolva(t.path(), "ANT\n");
-    EXPECT_EQ(run.console, expected.console("ANT"));
-    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+    e2e::expect_run_matches(t, expected);
 }
 
 TEST(e2eDiscovery, HeightsOfHundredMetresAndMore) {
@@ -202,9 +194,7 @@ TEST(e2eDiscovery, HeightsOfHundredMetresAndMore) {
     const auto expected =
         e2e::expect_run("ANT", 0.0, {{0.0, 90.0, at_level("0", "0")}},
                         {{0.0, 90.0, at_level("-1", "10")}, {90.0, 100.0, at_level("-2", "20")}});
-    const auto run = run_kolva(t.path(), "ANT\n");
-    EXPECT_EQ(run.console, expected.console("ANT"));
-    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+    e2e::expect_run_matches(t, expected);
 }
 
 TEST(e2eDiscovery, DirectoryWithAMeasurementFileNameIsSkipped) {
@@ -227,9 +217,7 @@ TEST(e2eDiscovery, FileWithoutDataRecordsIsStillASeries) {
     t.write("ANT/0020.DAT", "\r\n   \r\n");
     const auto expected = e2e::expect_run(
         "ANT", 0.0, {{0.0, 1.5, {}}, {1.0, 1.5, at_level("-3", "30")}, {2.0, 1.5, {}}});
-    const auto run = run_kolva(t.path(), "ANT\n");
-    EXPECT_EQ(run.console, expected.console("ANT"));
-    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+    e2e::expect_run_matches(t, expected);
 }
 
 TEST(e2eDiscovery, HundredAndFirstFileStopsTheRun) {

@@ -14,13 +14,7 @@ namespace fs = std::filesystem;
 const fs::path source = KOLVA_SOURCE_DIR;
 
 std::string slurp(const fs::path& p) {
-    std::FILE* f = std::fopen(p.c_str(), "rb");
-    std::string s;
-    if (!f) return s;
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-    std::fclose(f);
-    return s;
+    return e2e::read_file(p.string());
 }
 
 TEST(Example, GeneratorWritesTheShippedMeasurementFiles) {

@@ -59,9 +59,7 @@ TEST(e2eLoading, LaterFilesWithMoreOrFewerRecords) {
     t.write("ANT/0020.DAT", e2e::measurement_file(one));
     const auto expected =
         e2e::expect_run("ANT", 0.0, {{0.0, 1.5, two}, {1.0, 1.5, three}, {2.0, 1.5, one}});
-    const auto run = run_kolva(t.path(), "ANT\n");
-    EXPECT_EQ(run.console, expected.console("ANT"));
-    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+    e2e::expect_run_matches(t, expected);
 }
 
 TEST(e2eLoading, DifferentFrequencyListStopsTheRun) {

@@ -104,9 +104,7 @@ TEST(e2eHeightCalibration, WeightsPhaseJumpsAndTheFirstTwin) {
     const auto expected = e2e::expect_run(
         "ANT", 0.2, {{0.0, 1.5, ref0}, {45.0, 1.5, ref45}},
         {{90.0, 0.0, low}, {0.0, 1.5, twin}, {45.0, 1.5, second_twin}, {180.0, 1.5, high}});
-    const auto run = run_kolva(t.path(), "ANT\n");
-    EXPECT_EQ(run.console, expected.console("ANT"));
-    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+    e2e::expect_run_matches(t, expected);
 }
 
 } // namespace

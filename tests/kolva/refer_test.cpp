@@ -153,14 +153,24 @@ TEST_F(CalibrationTest, OnlyTheFirstTwinInSeriesOrderCalibrates) {
     EXPECT_NEAR(std::arg(s.CAMP[1][late]), 0.7, 1e-14);
 }
 
-TEST(ReferFaults, NoTwinStopsWithTheZerosOfTheSlotBehindTheLastSeries) {
+// One frequency, series 1 to nang from angle files and the rest from a
+// height scan.
+struct OneFrequency {
     testing_support::ConsoleCapture capture;
-    auto run = std::make_unique<kolva::Run>(capture.console());
-    auto& s = run->store;
-    s.NSER = 2;
-    s.NANG = 1;
-    s.NFRQ = 1;
-    s.FRQ[1] = 100.0;
+    std::unique_ptr<kolva::Run> run = std::make_unique<kolva::Run>(capture.console());
+    kolva::Store& s = run->store;
+
+    OneFrequency(int nser, int nang) {
+        s.NSER = nser;
+        s.NANG = nang;
+        s.NFRQ = 1;
+        s.FRQ[1] = 100.0;
+    }
+};
+
+TEST(ReferFaults, NoTwinStopsWithTheZerosOfTheSlotBehindTheLastSeries) {
+    OneFrequency one(2, 1);
+    auto& [capture, run, s] = one;
     s.ANG[1] = 0.0;
     s.HGT[1] = 2.0;
     s.ANG[2] = 0.0;
@@ -186,13 +196,8 @@ TEST(ReferFaults, ZeroDivisorsAndOverflowEndWithTheRunTimeReport) {
         {"power beyond the double range", 1, {1e200, 0.0}, "KO", 2},
     };
     for (const Case& c : cases) {
-        testing_support::ConsoleCapture capture;
-        auto run = std::make_unique<kolva::Run>(capture.console());
-        auto& s = run->store;
-        s.NSER = 2;
-        s.NANG = c.nang;
-        s.NFRQ = 1;
-        s.FRQ[1] = 100.0;
+        OneFrequency one(2, c.nang);
+        auto& [capture, run, s] = one;
         s.CAMP[1][1] = c.angle_value;
         s.CAMP[1][2] = {1.0, 0.0};
         try {
@@ -206,13 +211,8 @@ TEST(ReferFaults, ZeroDivisorsAndOverflowEndWithTheRunTimeReport) {
 }
 
 TEST(ReferFaults, NoAcceptedFrequencyIsADivisionByZero) {
-    testing_support::ConsoleCapture capture;
-    auto run = std::make_unique<kolva::Run>(capture.console());
-    auto& s = run->store;
-    s.NSER = 2;
-    s.NANG = 1;
-    s.NFRQ = 1;
-    s.FRQ[1] = 100.0;
+    OneFrequency one(2, 1);
+    auto& [capture, run, s] = one;
     s.HGT[1] = s.HGT[2] = 2.0;
     s.CAMP[1][1] = {1.0, 0.0};
     s.CAMP[1][2] = std::polar(1.0, 2.0); // two radians from its twin: not trusted

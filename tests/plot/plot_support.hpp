@@ -18,13 +18,7 @@
 namespace plot_test {
 
 inline std::string slurp(const std::filesystem::path& p) {
-    std::FILE* f = std::fopen(p.c_str(), "rb");
-    std::string s;
-    if (!f) return s;
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-    std::fclose(f);
-    return s;
+    return e2e::read_file(p.string());
 }
 
 inline std::string example_file() {

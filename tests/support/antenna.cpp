@@ -1,5 +1,7 @@
 #include "support/antenna.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -325,6 +327,14 @@ Expected expect_run(std::string_view dir, double plen, const std::vector<Series>
     e.series = static_cast<int>(nser);
     e.frequencies = static_cast<int>(nfrq);
     return e;
+}
+
+void expect_run_matches(const TempDir& t, const Expected& expected, std::source_location where) {
+    const ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()),
+                                       "the run checked here");
+    const Outcome run = run_kolva(t.path(), "ANT\n");
+    EXPECT_EQ(run.console, expected.console("ANT"));
+    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
 }
 
 Outcome run_kolva_interrupted(const std::string& cwd, std::string_view before,

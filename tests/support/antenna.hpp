@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,11 @@ struct Expected {
 
 // Works out a run over the angle series (in discovery order) followed by the
 // height series, with path length `plen` metres.
+// Runs kolva on the directory ANT of `t` and compares its console and
+// CMPLXAMP.TXT with the expectation; a mismatch names the calling line.
+void expect_run_matches(const TempDir& t, const Expected& expected,
+                        std::source_location where = std::source_location::current());
+
 Expected expect_run(std::string_view dir, double plen, const std::vector<Series>& angles,
                     const std::vector<Series>& heights = {});
 

@@ -43,7 +43,11 @@ void TempDir::write(std::string_view relative, std::string_view bytes) const {
 }
 
 std::string TempDir::read(std::string_view relative) const {
-    std::ifstream in(fs::path(path_) / relative, std::ios::binary);
+    return read_file((fs::path(path_) / relative).string());
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -79,9 +83,7 @@ std::map<std::string, std::string> output_files(const std::string& cwd) {
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (ec) break;
         if (!it->is_regular_file(ec) || !is_output_name(it->path())) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        files[it->path().string()] = {std::istreambuf_iterator<char>(in),
-                                      std::istreambuf_iterator<char>()};
+        files[it->path().string()] = read_file(it->path().string());
     }
     return files;
 }

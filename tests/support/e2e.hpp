@@ -50,6 +50,9 @@ std::string prompt_text();
 // Records joined with CR LF, each record ended.
 std::string records(const std::vector<std::string>& lines);
 
+// The whole content of a file; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
 // The path of the built binary.
 const char* kolva_binary();
 
