@@ -1,18 +1,11 @@
-// Text values of fixed length: assignment pads with blanks or cuts, and two
-// texts compare equal when they agree once the shorter is padded with blanks.
+// Text values of fixed length: two texts compare equal when they agree once
+// the shorter is padded with blanks (assignment is the A field's read).
 #pragma once
 
-#include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace textio {
-
-inline void assign_text(char* target, int length, std::string_view source) {
-    const int n =
-        static_cast<int>(source.size()) < length ? static_cast<int>(source.size()) : length;
-    std::memcpy(target, source.data(), static_cast<std::size_t>(n));
-    std::memset(target + n, ' ', static_cast<std::size_t>(length - n));
-}
 
 inline bool text_equal(std::string_view a, std::string_view b) {
     if (a.size() < b.size()) std::swap(a, b);
