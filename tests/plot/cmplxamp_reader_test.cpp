@@ -229,8 +229,9 @@ const Damage damages[] = {
          std::string s = e2e::records(good_records());
          return s.substr(0, s.size() - 2);
      },
+     // The quote is cut at 40 characters: 15 + 15 + 10 of the 45.
      "CMPLXAMP.TXT record 12: the last record is not ended by CR LF: '   2.0000000000   "
-     "2.0000000000   2.0000000000'"},
+     "2.0000000000   2.000000'..."},
     {"EndsEarly",
      [] {
          auto r = good_records();
