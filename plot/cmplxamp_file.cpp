@@ -106,7 +106,7 @@ public:
     // For bytes behind the last record of the file.
     Fault fault_behind_end() const {
         return {"CMPLXAMP.TXT record " + std::to_string(number_ + 1) +
-                ": unexpected text behind the height values: " + quoted(rest_.substr(0, 40))};
+                ": unexpected text behind the height values: " + quoted(rest_)};
     }
 
     Fault fault(const std::string& text) const {
