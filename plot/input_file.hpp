@@ -1,8 +1,9 @@
 // Reading the bytes of a CMPLXAMP.TXT from the file system, bounded whatever
 // the path names: only a regular file is read (a FIFO, a device such as
 // /dev/zero or a directory is refused at once, without waiting for a writer
-// or reading without end), and of it no more than read_limit() allows, at
-// most cmplxamp_size(100, 100, 68) + read_slack bytes (314,422).
+// or reading without end), and of it no more than its first read_head bytes
+// or what read_limit() allows, whichever is more: at most
+// cmplxamp_size(100, 100, 68) + read_slack bytes (314,422).
 #pragma once
 
 #include <string>
