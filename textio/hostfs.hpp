@@ -22,7 +22,7 @@
 // A listing is kept sorted by the upper-cased name and then by the name, and
 // searched by halving: a look-up costs about log2(n) name comparisons however
 // the names were chosen, and listing a directory is one sort. Discovery does
-// not lean on the look-up for the names that are missing (kolva/name_index.hpp
+// not lean on the look-up for the names that are missing (its name index
 // passes over those), so nothing here is tuned for speed beyond that.
 //
 // Not thread-safe: the program runs on one thread.

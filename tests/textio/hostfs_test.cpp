@@ -160,7 +160,7 @@ TEST_F(HostFsTest, MatchesNamesWithoutRegardToTheCaseOfAsciiLetters) {
         {"{X}.DAT", nullptr, ENOENT},
         {"`AT.DAT", "`at.dat"},
         {"@AT.DAT", nullptr, ENOENT},
-        // every length of a name's last eight bytes, and longer names
+        // short names of every length, and longer ones
         {"A", "a"},
         {"BC", "Bc"},
         {"DEF", "dEf"},
