@@ -1,7 +1,7 @@
 // The state of one run, owned by the driver and handed to each phase in turn.
-// The run owns the host file system's listings; its two file channels and
-// discovery's name index reach the host through them, so a directory is
-// listed once per run and a new run (or a test) starts from what is on disk.
+// The run owns the host file system (its directory listings) and hands it to
+// its two file channels and to discovery's name index: a directory is listed
+// once per run, and a new run, or a test, sees the disk as it is now.
 #pragma once
 
 #include <cstdint>
