@@ -50,14 +50,17 @@ std::string small_file(std::string_view name = "ANT") {
 
 // |3+4i| = 5 is 13.979400 dB at 53.130102 degrees; -0.1i is -20 dB at -90;
 // zero has neither; -1 is 0 dB at 180; 0.001 is -60 dB; |-2-2i| = 2.828 is
-// 9.030900 dB at -135.
-const char small_table[] = "frequency_mhz,series,kind,angle_deg,height_m,magnitude_db,phase_deg\n"
-                           "140,1,angle,0,2,13.979400,53.130102\n"
-                           "140,2,angle,22.5,2,-20.000000,-90.000000\n"
-                           "140,3,height,0,1,,\n"
-                           "99.25,1,angle,0,2,0.000000,180.000000\n"
-                           "99.25,2,angle,22.5,2,-60.000000,0.000000\n"
-                           "99.25,3,height,0,1,9.030900,-135.000000\n";
+// 9.030900 dB at -135. The level is relative to the largest angle series of
+// its frequency: 5 at 140 MHz (so -0.1i is 20 log10(0.1 / 5) = -33.979400),
+// 1 at 99.25 MHz. The zero is the height series' missing data.
+const char small_table[] =
+    "frequency_mhz,series,kind,angle_deg,height_m,magnitude_db,phase_deg,level_db,missing\n"
+    "140,1,angle,0,2,13.979400,53.130102,0.000000,0\n"
+    "140,2,angle,22.5,2,-20.000000,-90.000000,-33.979400,0\n"
+    "140,3,height,0,1,,,,1\n"
+    "99.25,1,angle,0,2,0.000000,180.000000,0.000000,0\n"
+    "99.25,2,angle,22.5,2,-60.000000,0.000000,-60.000000,0\n"
+    "99.25,3,height,0,1,9.030900,-135.000000,9.030900,0\n";
 
 TEST(Command, TableToStandardOutput) {
     e2e::TempDir dir;
@@ -136,7 +139,7 @@ TEST(Command, NothingToPlot) {
     const Result r = run({"--csv", dir.path() + "/t.csv", dir.path() + "/E"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("t.csv"), "frequency_mhz,series,kind,angle_deg,height_m,magnitude_db,"
-                                 "phase_deg\n");
+                                 "phase_deg,level_db,missing\n");
     EXPECT_NE(dir.read("E/plots/index.html").find("nothing to plot"), std::string::npos);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() + "/E/plots"), {}), 1);
 }

@@ -205,7 +205,7 @@ void expect_labels_clear(const std::string& svg, const std::vector<std::string>&
     }
 }
 
-TEST(ReportPlots, DISABLED_RingLabelsOfThePatternNeverOnATrace) {
+TEST(ReportPlots, RingLabelsOfThePatternNeverOnATrace) {
     const ComplexAmplitudeFile f = example();
     for (std::size_t j = 0; j < f.frequency_count(); ++j) {
         SCOPED_TRACE(j);
