@@ -73,7 +73,7 @@ std::string mhz(double f) {
 std::string image(const std::string& file, const std::string& alt, int w = 0) {
     std::string s = "<a href=\"" + xml_text(file) + "\"><img src=\"" + xml_text(file) + "\"";
     if (w > 0) s += " width=\"" + std::to_string(w) + "\"";
-    return s + " alt=\"" + xml_text(alt) + "\"></a>\n";
+    return s + " alt=\"" + xml_text(alt) + "\"/></a>\n";
 }
 
 std::string figures_table(const ComplexAmplitudeFile& file, const std::vector<Figures>& figures) {
@@ -121,7 +121,7 @@ std::string report_html(const Report& r) {
     const std::size_t heights = file.series_count() - angles;
     const std::string name =
         file.directory.empty() ? "(no directory name)" : display_name(file.directory);
-    std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
                     "<title>" +
                     xml_text(name) + " \u2014 measurement report</title>\n<style>\n" + style +
                     "</style>\n</head>\n<body>\n<h1>" + xml_text(name) + "</h1>\n";

@@ -30,8 +30,9 @@ struct Report {
 };
 
 // The page, by the file names of plots.hpp, report_plots.hpp and
-// compare.hpp. Figures the data cannot give read "n/a"; every link and
-// every frequency keeps to one line.
+// compare.hpp, written as well-formed XML too (void elements closed with
+// "/>"). Figures the data cannot give read "n/a"; every link and every
+// frequency keeps to one line.
 std::string report_html(const Report& report);
 
 } // namespace kolva_plot

@@ -327,8 +327,11 @@ TEST(HostileInput, NamesThatXmlCannotHold) {
         const Outcome r = run_plot(dir.path(), {"-o", "out", "in.txt"});
         ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
         const auto files = contents(dir.path() + "/out");
-        EXPECT_EQ(files.size(), 2u) << c.what;
+        // The polar and phase plots, the overlay, four plots of the figures,
+        // two tables and the page.
+        EXPECT_EQ(files.size(), 10u) << c.what;
         for (const auto& [name, bytes] : files) {
+            if (name.ends_with(".csv")) continue;
             EXPECT_EQ(plot_test::xml_error(bytes), "") << c.what << ": " << name;
         }
         EXPECT_EQ(plot_test::element_text(files.at("polar-001-100MHz.svg"), "title"),
@@ -359,8 +362,11 @@ TEST(HostileInput, LinksPlantedInTheOutputFolder) {
     const auto files = contents(dir.path() + "/out");
     std::vector<std::string> names;
     for (const auto& [name, bytes] : files) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"height-gain-001-100MHz.svg", "index.html",
-                                               "polar-001-100MHz.svg"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "figures-beamwidths.svg", "figures-centre-distance.svg",
+                         "figures-front-to-back.svg", "figures-peak-direction.svg", "figures.csv",
+                         "height-gain-001-100MHz.svg", "index.html", "overlay.svg",
+                         "phase-001-100MHz.svg", "polar-001-100MHz.svg", "values.csv"}));
     EXPECT_EQ(files.at("height-gain-001-100MHz.svg"), "link to ../nowhere");
     EXPECT_TRUE(files.at("index.html").starts_with("<!DOCTYPE html>"));
     EXPECT_TRUE(files.at("polar-001-100MHz.svg").starts_with("<?xml"));
@@ -394,7 +400,9 @@ TEST(HostileInput, FileSizeLimitKeepsEveryPlotWhole) {
     ASSERT_EQ(run_plot(dir.path(), {"-o", "new", "DIPOL2"}).status, 0);
     const auto before = contents(dir.path() + "/out");
     const auto after = contents(dir.path() + "/new");
-    ASSERT_EQ(before.size(), 11u);
+    // Five frequencies of polar, phase and height-gain plots, the overlay,
+    // four plots of the figures, two tables and the page.
+    ASSERT_EQ(before.size(), 23u);
     std::size_t smallest = SIZE_MAX, largest = 0;
     for (const auto& [name, bytes] : after) {
         smallest = std::min(smallest, bytes.size());
