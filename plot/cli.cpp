@@ -249,13 +249,13 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     if (o.compare) {
         const Measurement other = read_measurement(*o.compare, err);
         comparison = compare(file, other.file);
-        if (comparison->empty()) {
-            throw PlotError{"nothing in common with " + *o.compare +
-                            ": no frequency or no angle of the angle series is in both"};
-        }
         if (const std::string line = one_sided_line(*comparison, o.input, *o.compare);
             !line.empty()) {
             err << "kolva-plot: " << line << "\n";
+        }
+        if (comparison->empty()) {
+            throw PlotError{"nothing in common with " + *o.compare +
+                            ": no frequency or no angle of the angle series is in both"};
         }
         first_figures = file_figures(comparison->first);
         second_figures = file_figures(comparison->second);

@@ -245,7 +245,9 @@ std::string difference_svg(const Comparison& c, std::size_t j, const std::string
         const std::size_t i = (first_point + s) % cut.size();
         const double px = ch.px(x), py = ch.py(diff[i]);
         run.push_back({px, py});
-        doc.circle(px, py, 2.5, R"(fill="#6a3d9a")");
+        doc.circle(px, py, 2.5,
+                   "class=\"difference-point\" data-angle=\"" + short_decimal(cut.angle_deg[i]) +
+                       "\" data-db=\"" + fixed(diff[i], 6) + "\" fill=\"#6a3d9a\"");
         if (!cut.linked_after[i] || (cut.full_circle() && s + 1 == cut.size())) flush();
         x += cut.gap_after_deg[i];
     }

@@ -40,7 +40,9 @@ std::string compare_polar_svg(const Comparison& c, std::size_t j, double floor_d
 
 // Frequency j: the level of the second less the level of the first, dB,
 // against the turntable angle (a polyline of class "difference" between
-// neighbouring angles where both have data).
+// neighbouring angles where both have data; each point a circle of class
+// "difference-point" whose data-angle and data-db attributes give its angle
+// and its value with six decimals).
 std::string difference_svg(const Comparison& c, std::size_t j, const std::string& first_name,
                            const std::string& second_name);
 

@@ -15,7 +15,7 @@ namespace kolva_plot {
 
 namespace {
 
-constexpr int width = 620;
+constexpr int width = 560;
 constexpr int height = 400;
 
 using Values = std::vector<std::optional<double>>;
@@ -49,7 +49,7 @@ std::string line_chart(const ComplexAmplitudeFile& file, const std::string& what
         }
     }
     widen(lo, hi, y_span);
-    Chart c{88, 470, 60, 310, nice_scale(x_lo, x_hi, 10, true), nice_scale(lo, hi, 7, false)};
+    Chart c{88, 420, 60, 310, nice_scale(x_lo, x_hi, 10, true), nice_scale(lo, hi, 7, false)};
 
     const std::string name =
         file.directory.empty() ? "" : display_name(file.directory) + " \u2014 ";
@@ -160,14 +160,14 @@ std::vector<FigurePlot> figure_plots(const ComplexAmplitudeFile& file,
                      line_chart(file, "peak direction", {{"peak_deg", "peak", "#9467bd", peak}},
                                 "turntable angle", 20, true)});
     plots.push_back({"centre-distance",
-                     line_chart(file, "phase-centre distance from the turntable axis",
+                     line_chart(file, "phase-centre distance",
                                 {{"centre_m", "phase centre", "#ff7f0e",
                                   values(figures,
                                          [](const F& f) {
                                              return f.centre ? std::optional(f.centre->distance_m)
                                                              : std::nullopt;
                                          })}},
-                                "distance, m", 0.05, false)});
+                                "distance from the turntable axis, m", 0.05, false)});
     return plots;
 }
 

@@ -14,10 +14,10 @@ namespace kolva_plot {
 
 namespace {
 
-constexpr double legend_x = 610;
+constexpr double legend_x = 600;
 constexpr double legend_top = 96;
 constexpr double legend_row = 17;
-constexpr double legend_column = 118;
+constexpr double legend_column = 100;
 constexpr std::size_t rows_per_column = 30;
 
 } // namespace

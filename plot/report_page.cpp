@@ -23,7 +23,7 @@ constexpr char style[] =
     "img { max-width: 100%; height: auto; border: 1px solid #ddd; }\n"
     "table { border-collapse: collapse; margin: 0.5em 0 1em 0; }\n"
     "th, td { border: 1px solid #ccc; padding: 0.25em 0.55em; white-space: nowrap; }\n"
-    "th { background: #f0f3f8; font-weight: 600; }\n"
+    "th { background: #f0f3f8; font-weight: 600; font-size: 0.9em; }\n"
     "td { text-align: right; font-variant-numeric: tabular-nums; }\n"
     "td.absent { color: #999; text-align: center; }\n"
     "tr.missing td { background: #fff6e0; }\n"
@@ -33,10 +33,13 @@ constexpr char style[] =
     "max-width: 60em; }\n"
     "section { margin-top: 1.5em; }\n";
 
-std::string cell(const std::optional<double>& v, int decimals, const std::string& why) {
+std::string cell(const std::optional<double>& v, int decimals, const std::string& why,
+                 const char* unit = "") {
     if (!v) return "<td class=\"absent\" title=\"" + xml_text(why) + "\">n/a</td>";
-    return "<td>" + fixed(*v, decimals) + "</td>";
+    return "<td>" + fixed(*v, decimals) + unit + "</td>";
 }
+
+constexpr char degrees[] = "\u00B0";
 
 std::optional<double> width(const std::optional<kolva_pattern::Beam>& b) {
     return b ? std::optional(b->width_deg) : std::nullopt;
@@ -47,24 +50,29 @@ std::string figure_cells(const Figures& f) {
     const auto& c = f.centre;
     std::string s;
     s += cell(f.peak_db, 2, "no angle series with data");
-    s += cell(f.peak_deg, 1, "no angle series with data");
-    s += cell(width(f.half_power), 1, "the level does not fall 3 dB on both sides of the peak");
-    s += cell(width(f.tenth_power), 1, "the level does not fall 10 dB on both sides of the peak");
+    s += cell(f.peak_deg, 1, "no angle series with data", degrees);
+    s += cell(width(f.half_power), 1, "the level does not fall 3 dB on both sides of the peak",
+              degrees);
+    s += cell(width(f.tenth_power), 1, "the level does not fall 10 dB on both sides of the peak",
+              degrees);
     s += cell(f.front_to_back_db, 2, "no measured angle on either side of the back direction");
-    s += cell(f.null_deg, 1, "no angle series with data");
+    s += cell(f.null_deg, 1, "no angle series with data", degrees);
     s += cell(f.null_db, 2, "no angle series with data");
     s += cell(f.ripple_db, 2, "no angle series with data");
     const std::string no_centre = "fewer than four angles within 10 dB of the peak";
     s += cell(c ? std::optional(c->distance_m) : std::nullopt, 3, no_centre);
-    s += cell(c ? std::optional(c->direction_deg) : std::nullopt, 1, no_centre);
-    s += cell(c ? std::optional(c->rms_deg) : std::nullopt, 2, no_centre);
+    s += cell(c ? std::optional(c->direction_deg) : std::nullopt, 1, no_centre, degrees);
+    s += cell(c ? std::optional(c->rms_deg) : std::nullopt, 2, no_centre, degrees);
     return s;
 }
 
-constexpr char figure_headers[] =
-    "<th>peak, dB</th><th>peak at</th><th>half-power width</th><th>-10 dB width</th>"
-    "<th>front to back, dB</th><th>null at</th><th>null, dB</th><th>ripple, dB</th>"
-    "<th>phase centre, m</th><th>towards</th><th>fit residual</th>";
+// Two header rows: the figure, then its unit.
+constexpr char figure_groups[] =
+    "<th colspan=\"2\">peak</th><th colspan=\"2\">beamwidth</th><th>front to back</th>"
+    "<th colspan=\"2\">null</th><th>ripple</th><th colspan=\"3\">phase centre</th>";
+constexpr char figure_units[] =
+    "<th>dB</th><th>at</th><th>half power</th><th>-10 dB</th><th>dB</th><th>at</th>"
+    "<th>dB</th><th>dB</th><th>distance, m</th><th>towards</th><th>fit residual</th>";
 
 std::string mhz(double f) {
     return short_decimal(f) + " MHz";
@@ -77,9 +85,11 @@ std::string image(const std::string& file, const std::string& alt, int w = 0) {
 }
 
 std::string figures_table(const ComplexAmplitudeFile& file, const std::vector<Figures>& figures) {
-    std::string s = "<table class=\"figures\">\n<thead><tr><th>frequency</th>";
-    s += figure_headers;
-    s += "<th>no data</th></tr></thead>\n<tbody>\n";
+    std::string s = "<table class=\"figures\">\n<thead><tr><th rowspan=\"2\">frequency</th>";
+    s += figure_groups;
+    s += "<th rowspan=\"2\">no data</th></tr>\n<tr>";
+    s += figure_units;
+    s += "</tr></thead>\n<tbody>\n";
     for (std::size_t j = 0; j < figures.size(); ++j) {
         const Figures& f = figures[j];
         s += f.missing > 0 ? "<tr class=\"missing\">" : "<tr>";
@@ -93,9 +103,12 @@ std::string figures_table(const ComplexAmplitudeFile& file, const std::vector<Fi
 
 std::string comparison_table(const Report& r) {
     const Comparison& c = *r.comparison;
-    std::string s = "<table class=\"comparison\">\n<thead><tr><th>frequency</th><th>side</th>";
-    s += figure_headers;
-    s += "<th>no data</th></tr></thead>\n<tbody>\n";
+    std::string s = "<table class=\"comparison\">\n<thead><tr><th rowspan=\"2\">frequency</th>"
+                    "<th rowspan=\"2\">measurement</th>";
+    s += figure_groups;
+    s += "<th rowspan=\"2\">no data</th></tr>\n<tr>";
+    s += figure_units;
+    s += "</tr></thead>\n<tbody>\n";
     for (std::size_t j = 0; j < c.first.frequency_count(); ++j) {
         for (int side = 0; side < 2; ++side) {
             const Figures& f = (side == 0 ? *r.first_figures : *r.second_figures)[j];
@@ -163,7 +176,7 @@ std::string report_html(const Report& r) {
 
     s += "<h2>All frequencies</h2>\n<div class=\"plots\">\n";
     s += image(overlay_file_name, "All frequencies on one polar plot");
-    for (const std::string& f : r.figure_plot_files) s += image(f, f, 620);
+    for (const std::string& f : r.figure_plot_files) s += image(f, f, 560);
     s += "</div>\n";
 
     if (r.comparison) {

@@ -5,9 +5,11 @@
 // under test).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -142,6 +144,51 @@ inline double crossing_bound_deg(const Model& m, double at, int dir, double step
     }
     const double level_error = (step * deg) * (step * deg) / 8 * most_curved;
     return level_error / least_slope / deg;
+}
+
+inline double turn(double a) {
+    return std::fmod(std::fmod(a, 360.0) + 360.0, 360.0);
+}
+
+// The angular distance between two directions.
+inline double apart(double a, double b) {
+    return std::fabs(std::remainder(a - b, 360.0));
+}
+
+// The largest offset from the peak that the scan reaches on the side dir.
+inline double reach(const Model& m, const std::vector<double>& angles, int dir) {
+    double most = 0;
+    for (const double a : angles) {
+        const double off = turn(dir * (a - m.peak_deg));
+        if (off <= 180) most = std::max(most, off);
+    }
+    return most;
+}
+
+// The expected beam at a level: the crossings of the formula on both sides,
+// if the scan's samples reach below the level on both; with the bound that
+// the step allows.
+struct ExpectedBeam {
+    std::optional<double> width;
+    double tolerance = 0;
+};
+
+inline ExpectedBeam expected_beam(const Model& m, const std::vector<double>& angles, double level,
+                                  double step) {
+    ExpectedBeam e;
+    double width = 0;
+    for (const int dir : {+1, -1}) {
+        const double limit = reach(m, angles, dir);
+        const std::optional<double> at = crossing(m, level, dir, limit);
+        // The samples must fall to the level too: the first sample beyond
+        // the crossing has to lie within the scan.
+        if (!at || std::ceil(*at / step - 1e-9) * step > limit + 1e-9) return {};
+        width += *at;
+        e.tolerance += crossing_bound_deg(m, *at, dir, step);
+    }
+    e.width = width;
+    e.tolerance += 2e-6; // the file's ten decimals
+    return e;
 }
 
 } // namespace pattern_test
