@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Whole-process time of kolva-plot writing the whole measurement report of
 # the largest CMPLXAMP.TXT (100 series at 100 frequencies: every plot, the
-# page and both tables), against kolva writing that file from the largest
-# antenna directory, in one run: the two alternate, run by run, and the
-# medians and their ratio are printed at the end (target: at most 5).
+# page and both tables, into a new folder), against kolva writing that file
+# from the largest antenna directory, in one run: the two alternate, run by
+# run, and the medians and their ratio are printed at the end (target: at
+# most 5). The work folder is made in TMPDIR (default /tmp).
 #
 #   bench/report_time.sh [RUNS]        (default 21)
 #
@@ -27,23 +28,28 @@ cd "$work"
 test -s BIG/CMPLXAMP.TXT
 
 python3 - "$runs" "$kolva" "$plot" <<'PY'
-import statistics, subprocess, sys, time
+import shutil, statistics, subprocess, sys, time
 runs, kolva, plot = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 def kolva_run():
     with open("big.in", "rb") as i:
         subprocess.run([kolva], stdin=i, stdout=subprocess.DEVNULL, check=True)
 def plot_run():
-    subprocess.run([plot, "--figures", "report/figures.csv", "--csv", "report/values.csv",
-                    "-o", "report", "BIG"], stdout=subprocess.DEVNULL, check=True)
+    # Into a new folder, as a report is first written; the old one is
+    # removed before the clock starts.
+    subprocess.run([plot, "--figures", "report/figures.csv", "-o", "report", "BIG"],
+                   stdout=subprocess.DEVNULL, check=True)
+def clear():
+    shutil.rmtree("report", ignore_errors=True)
 def timed(f):
     t = time.perf_counter()
     f()
     return time.perf_counter() - t
 for _ in range(3):  # warm-up
-    kolva_run(); plot_run()
+    kolva_run(); clear(); plot_run()
 k, p = [], []
 for _ in range(runs):
     k.append(timed(kolva_run))
+    clear()
     p.append(timed(plot_run))
 mk, mp = statistics.median(k), statistics.median(p)
 pairs = statistics.median([b / a for a, b in zip(k, p)])

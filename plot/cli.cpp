@@ -241,6 +241,9 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
         err << "kolva-plot: " << line << "\n";
     }
     const std::vector<kolva_pattern::Figures> figures = file_figures(file);
+    // Both tables, for the folder and for --csv and --figures.
+    const std::string values_table = csv_table(file);
+    const std::string figures_table = figures_csv(file, figures);
 
     // The comparison is settled before anything is written: with nothing in
     // common there is no report to write.
@@ -306,8 +309,8 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
         }
         page.figures_csv = "figures.csv";
         page.values_csv = "values.csv";
-        folder.write(page.figures_csv, figures_csv(file, figures));
-        folder.write(page.values_csv, csv_table(file));
+        folder.write(page.figures_csv, figures_table);
+        folder.write(page.values_csv, values_table);
         folder.write("index.html", report_html(page));
 
         std::string wrote = "Wrote " + std::to_string(f) + " polar" + (heights ? ", " : " and ") +
@@ -334,8 +337,8 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
             report << "Wrote " << what << " to " << *name << "\n";
         }
     };
-    table(o.csv, csv_table(file), "the table");
-    table(o.figures, figures_csv(file, figures), "the figures");
+    table(o.csv, values_table, "the table");
+    table(o.figures, figures_table, "the figures");
     if (!index.empty()) report << "Index: " << index << "\n";
     return 0;
 }

@@ -75,18 +75,21 @@ std::string csv_table(const ComplexAmplitudeFile& file) {
     std::string s = "frequency_mhz,series,kind,angle_deg,height_m,magnitude_db,phase_deg,"
                     "level_db,missing\n";
     const std::size_t angles = angle_series_count(file);
+    // The columns of a series are the same at every frequency.
+    std::vector<std::string> series;
+    for (std::size_t k = 0; k < file.series_count(); ++k) {
+        series.push_back(',' + std::to_string(k + 1) + (k < angles ? ",angle," : ",height,") +
+                         short_decimal(file.angles_deg[k]) + ',' +
+                         short_decimal(file.heights_m[k]));
+    }
+    s.reserve(file.frequency_count() * file.series_count() * 64);
     for (std::size_t j = 0; j < file.frequency_count(); ++j) {
         const std::string frequency = short_decimal(file.frequencies_mhz[j]);
         const double ref_db = magnitude_db(reference_magnitude(file, j));
         for (std::size_t k = 0; k < file.series_count(); ++k) {
             const std::complex<double> v = file.amplitudes[j][k];
             s += frequency;
-            s += ',';
-            s += std::to_string(k + 1);
-            s += k < angles ? ",angle," : ",height,";
-            s += short_decimal(file.angles_deg[k]);
-            s += ',';
-            s += short_decimal(file.heights_m[k]);
+            s += series[k];
             if (!kolva_pattern::has_data(v)) {
                 s += ",,,,1\n";
                 continue;

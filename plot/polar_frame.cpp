@@ -118,23 +118,30 @@ bool free_at(const PolarFrame& f, const std::vector<Trace>& traces, int db, doub
 // The directions between spokes, the quietest first: by the largest radius
 // a trace reaches within 15 degrees of them.
 std::vector<double> directions(const PolarFrame& f, const std::vector<Trace>& traces) {
-    std::vector<std::pair<double, double>> by_reach;
-    for (int d = 15; d < 360; d += 30) {
-        double reach = 0;
-        for (const Trace& t : traces) {
-            for (const auto& [x, y] : t.points) {
-                const double r = std::hypot(x - f.cx, f.cy - y);
-                if (r < 1e-9) continue;
-                const double a = std::atan2(x - f.cx, f.cy - y) / degree;
-                if (std::fabs(std::remainder(a - d, 360.0)) <= 15) reach = std::max(reach, r);
+    double reach[12] = {};
+    for (const Trace& t : traces) {
+        for (const auto& [x, y] : t.points) {
+            const double dx = x - f.cx, dy = f.cy - y;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            if (r < 1e-9) continue;
+            // The two gaps (15 + 30 n degrees) within 15 degrees of the point.
+            double a = std::atan2(dx, dy) / degree;
+            if (a < 0) a += 360;
+            const int below = static_cast<int>(std::floor((a - 15) / 30));
+            for (const int n : {below, below + 1}) {
+                const int k = ((n % 12) + 12) % 12;
+                if (std::fabs(std::remainder(a - (15 + 30 * k), 360.0)) <= 15) {
+                    reach[k] = std::max(reach[k], r);
+                }
             }
         }
-        by_reach.push_back({reach, d});
     }
+    std::vector<std::pair<double, double>> by_reach;
+    for (int k = 0; k < 12; ++k) by_reach.push_back({reach[k], 15 + 30 * k});
     std::stable_sort(by_reach.begin(), by_reach.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<double> out;
-    for (const auto& [reach, d] : by_reach) {
+    for (const auto& [r, d] : by_reach) {
         for (const double off : {0.0, -5.0, 5.0, -9.0, 9.0}) out.push_back(d + off);
     }
     return out;

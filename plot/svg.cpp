@@ -34,14 +34,27 @@ Document::Document(int width, int height, std::string_view title) {
 }
 
 void Document::line(double x1, double y1, double x2, double y2, std::string_view attributes) {
-    s_ += "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" +
-          num(y2) + "\" ";
+    s_ += "<line x1=\"";
+    s_ += num(x1);
+    s_ += "\" y1=\"";
+    s_ += num(y1);
+    s_ += "\" x2=\"";
+    s_ += num(x2);
+    s_ += "\" y2=\"";
+    s_ += num(y2);
+    s_ += "\" ";
     s_ += attributes;
     s_ += "/>\n";
 }
 
 void Document::circle(double cx, double cy, double r, std::string_view attributes) {
-    s_ += "<circle cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"" + num(r) + "\" ";
+    s_ += "<circle cx=\"";
+    s_ += num(cx);
+    s_ += "\" cy=\"";
+    s_ += num(cy);
+    s_ += "\" r=\"";
+    s_ += num(r);
+    s_ += "\" ";
     s_ += attributes;
     s_ += "/>\n";
 }
@@ -52,13 +65,19 @@ void Document::path(const Points& points, bool closed, std::string_view attribut
     s_ += " points=\"";
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i) s_ += ' ';
-        s_ += num(points[i].first) + "," + num(points[i].second);
+        s_ += num(points[i].first);
+        s_ += ',';
+        s_ += num(points[i].second);
     }
     s_ += "\"/>\n";
 }
 
 void Document::text(double x, double y, std::string_view text, std::string_view attributes) {
-    s_ += "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" ";
+    s_ += "<text x=\"";
+    s_ += num(x);
+    s_ += "\" y=\"";
+    s_ += num(y);
+    s_ += "\" ";
     s_ += attributes;
     s_ += '>';
     s_ += xml_text(text);

@@ -5,9 +5,30 @@
 
 namespace kolva_plot {
 
-std::string fixed(double value, int decimals) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+namespace {
+
+// Powers of ten up to 10^15, all exact doubles.
+constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The rounding error of the product a * b = hi, exactly: a * b = hi + error
+// (Dekker's product, by halves of 26 bits; the build never fuses a multiply
+// and an add, which this relies on).
+double product_error(double a, double b, double hi) {
+    const auto split = [](double x, double& high, double& low) {
+        const double c = 134217729.0 * x; // 2^27 + 1
+        high = c - (c - x);
+        low = x - high;
+    };
+    double ah = 0, al = 0, bh = 0, bl = 0;
+    split(a, ah, al);
+    split(b, bh, bl);
+    return ((ah * bh - hi) + ah * bl + al * bh) + al * bl;
+}
+
+// The exact conversion of the standard library, for what the fast way below
+// leaves to it.
+std::string fixed_exact(double value, int decimals) {
     char buf[400];
     const auto [end, ec] =
         std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
@@ -15,6 +36,47 @@ std::string fixed(double value, int decimals) {
     std::string s(buf, end);
     if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
     return s;
+}
+
+} // namespace
+
+std::string fixed(double value, int decimals) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    // The plots write tens of thousands of coordinates: the digits of the
+    // nearest integer to |value| 10^decimals, found with the exact error of
+    // that product, are the digits of the exact conversion whenever the
+    // product stays below 4e15 (under 2^52) and its fraction is not within
+    // 1e-6 of a half (a tie or near-tie, left to the exact conversion).
+    const double a = std::fabs(value);
+    if (decimals < 0 || decimals > 15 || !(a * powers_of_ten[decimals] < 4e15)) {
+        return fixed_exact(value, decimals);
+    }
+    const double p = powers_of_ten[decimals];
+    const double hi = a * p;
+    const double lo = product_error(a, p, hi);
+    // The nearest integer: below 2^52, adding and taking away 2^52 leaves
+    // no bits behind the point (the build keeps both operations).
+    double q = (hi + 0x1p52) - 0x1p52;
+    const double rest = (hi - q) + lo; // hi - q is exact: both are within 1 of each other
+    if (std::fabs(std::fabs(rest) - 0.5) < 1e-6) return fixed_exact(value, decimals);
+    if (rest > 0.5) q += 1;
+    if (rest < -0.5) q -= 1;
+    auto digits = static_cast<unsigned long long>(q);
+    char buf[40];
+    char* end = buf + sizeof buf;
+    char* at = end;
+    for (int i = 0; i < decimals; ++i) {
+        *--at = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
+    if (decimals > 0) *--at = '.';
+    do {
+        *--at = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    } while (digits > 0);
+    if (value < 0 && q != 0) *--at = '-';
+    return std::string(at, end);
 }
 
 std::string short_decimal(double value) {
