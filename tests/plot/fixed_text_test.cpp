@@ -44,7 +44,7 @@ TEST(FixedText, Table) {
         {359.99999999, 2, "360.00"},
         {3.9999e14, 1, "399990000000000.0"},
         {4.5e15, 0, "4500000000000000"}, // beyond the fast way
-        {0.49999999999999994, 0, "0"},    // the largest double below a half
+        {0.49999999999999994, 0, "0"},   // the largest double below a half
         {1e300, 2, exact(1e300, 2).c_str()},
         {123.456, 20, exact(123.456, 20).c_str()},
         {std::numeric_limits<double>::denorm_min(), 3, "0.000"},
