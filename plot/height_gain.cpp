@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "plot/chart.hpp"
 #include "plot/levels.hpp"
 #include "plot/plots.hpp"
 #include "plot/svg.hpp"
@@ -24,31 +25,6 @@ constexpr double legend_row = 20;
 const char* const colours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
                                "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
 const char* const dashes[] = {"", R"( stroke-dasharray="7 3")", R"( stroke-dasharray="2 3")"};
-
-// A scale from lo to hi in steps of 1, 2, 2.5 or 5 times a power of ten,
-// with at most max_ticks steps.
-struct Scale {
-    double lo, hi, step;
-    int decimals; // for the tick labels
-};
-
-Scale nice_scale(double lo, double hi, int max_ticks, bool allow_quarter) {
-    const double span = hi - lo;
-    double step = 1;
-    const double power = std::pow(10.0, std::floor(std::log10(span / max_ticks)));
-    for (const double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
-        if (m == 2.5 && !allow_quarter) continue;
-        step = m * power;
-        if (span / step <= max_ticks) break;
-    }
-    Scale s{std::floor(lo / step + 1e-9) * step, std::ceil(hi / step - 1e-9) * step, step, 0};
-    while (s.decimals < 6) {
-        const double scaled = step * std::pow(10.0, s.decimals);
-        if (std::fabs(scaled - std::round(scaled)) < 1e-6) break;
-        ++s.decimals;
-    }
-    return s;
-}
 
 } // namespace
 
@@ -108,12 +84,6 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
              R"(text-anchor="middle" font-size="13" fill="#333333")");
 
     // Grid, ticks and labels.
-    const auto ticks = [](const Scale& s) {
-        std::vector<double> t;
-        const int n = static_cast<int>(std::lround((s.hi - s.lo) / s.step));
-        for (int i = 0; i <= n; ++i) t.push_back(s.lo + i * s.step);
-        return t;
-    };
     for (const double h : ticks(xs)) {
         const double x = px(h);
         doc.line(x, top, x, bottom, R"(stroke="#e0e0e0" stroke-width="1")");

@@ -46,14 +46,6 @@ SeriesPoint point(const ComplexAmplitudeFile& file, std::size_t j, std::size_t k
 
 } // namespace
 
-std::vector<SeriesPoint> angle_points(const ComplexAmplitudeFile& file, std::size_t j) {
-    const double ref = reference_magnitude(file, j);
-    std::vector<SeriesPoint> points;
-    const std::size_t n = angle_series_count(file);
-    for (std::size_t k = 0; k < n; ++k) points.push_back(point(file, j, k, ref));
-    return points;
-}
-
 std::vector<HeightCurve> height_curves(const ComplexAmplitudeFile& file, std::size_t j) {
     const double ref = reference_magnitude(file, j);
     std::map<double, std::vector<SeriesPoint>> by_angle;

@@ -30,9 +30,6 @@ struct SeriesPoint {
     double level_db; // relative to reference_magnitude(); minus infinity for a zero value
 };
 
-// The angle series at frequency j, in file order (ascending angle).
-std::vector<SeriesPoint> angle_points(const ComplexAmplitudeFile& file, std::size_t j);
-
 // The height series at frequency j, grouped by angle (ascending), each group
 // in ascending height.
 struct HeightCurve {

@@ -27,7 +27,7 @@ TEST(FixedText, Table) {
     struct Case {
         double value;
         int decimals;
-        const char* text;
+        std::string text;
     };
     const Case cases[] = {
         {0, 2, "0.00"},
@@ -45,8 +45,8 @@ TEST(FixedText, Table) {
         {3.9999e14, 1, "399990000000000.0"},
         {4.5e15, 0, "4500000000000000"}, // beyond the fast way
         {0.49999999999999994, 0, "0"},   // the largest double below a half
-        {1e300, 2, exact(1e300, 2).c_str()},
-        {123.456, 20, exact(123.456, 20).c_str()},
+        {1e300, 2, exact(1e300, 2)},
+        {123.456, 20, exact(123.456, 20)},
         {std::numeric_limits<double>::denorm_min(), 3, "0.000"},
     };
     for (const Case& c : cases) {
