@@ -34,14 +34,23 @@ std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
     const std::size_t n = cut.size();
 
     // The scan in its own order: x grows by the gap to the next angle, so a
-    // sector across 0 degrees stays in one piece. A full turn starts half a
-    // turn before the peak, so that the main lobe lies whole in the middle.
+    // sector across 0 degrees stays in one piece. A full turn starts in the
+    // middle of the angles outside the main lobe of the fit (half a turn
+    // from the peak, when there is no fit), so that the lobe lies whole in
+    // the middle, however far it reaches on one side of the peak.
+    const auto& centre = figures.centre;
     std::size_t start = cut.start;
     if (n > 0 && cut.full_circle()) {
-        const double back = kolva_pattern::normal_angle(cut.angle_deg[cut.peak] - 180);
-        start = 0;
-        while (start < n && cut.angle_deg[start] < back) ++start;
-        if (start == n) start = 0;
+        if (centre && centre->lobe.size() == n) {
+            start = centre->lobe.front();
+        } else if (centre && !centre->lobe.empty()) {
+            start = (centre->lobe.back() + 1 + (n - centre->lobe.size()) / 2) % n;
+        } else {
+            const double back = kolva_pattern::normal_angle(cut.angle_deg[cut.peak] - 180);
+            start = 0;
+            while (start < n && cut.angle_deg[start] < back) ++start;
+            if (start == n) start = 0;
+        }
     }
     std::vector<std::size_t> order;
     std::vector<double> xs, phases;
@@ -61,7 +70,6 @@ std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
     // The fit on the branch of the plotted phase at the peak, over the main
     // lobe from its first angle to its last.
     svg::Points fit_line;
-    const auto& centre = figures.centre;
     std::vector<std::pair<double, double>> fit_values;
     if (centre && !centre->lobe.empty()) {
         const std::size_t first = centre->lobe.front();

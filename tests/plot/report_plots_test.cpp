@@ -107,6 +107,47 @@ TEST(ReportPlots, PhaseAndFitFollowTheModel) {
     EXPECT_NE(svg.find("Phase centre 0.300 m from the axis towards 30.0\u00B0"), std::string::npos);
 }
 
+// A main lobe that reaches past half a turn on one side of the peak: a
+// nearly round pattern with one dip, 100 degrees from the peak. The phase
+// plot must still show the lobe in one piece, with the fit over all of it.
+TEST(ReportPlots, PhaseFitOverALobeReachingFarOnOneSide) {
+    pattern_test::Model m;
+    m.shape = {"dip", [](double t) {
+                   const double off = std::remainder(t / pattern_test::deg - 100, 360.0) / 20;
+                   return (1 + 0.1 * std::cos(t)) * (1 - 0.9 * std::exp(-off * off));
+               }};
+    m.peak_deg = 20;
+    const ComplexAmplitudeFile f = written(pattern_test::file_of({m}, pattern_test::full_turn(10)));
+    const auto figures = kolva_plot::file_figures(f);
+    ASSERT_TRUE(figures[0].centre);
+    // Within 10 dB: all but the three angles of the dip (110 to 130, its
+    // middle 100 degrees from the peak at 20); counted from the formula.
+    std::size_t within = 0;
+    for (const double a : pattern_test::full_turn(10)) within += m.level_db(a) >= -10;
+    ASSERT_EQ(within, 33u);
+    EXPECT_EQ(figures[0].centre->lobe.size(), within);
+    const std::string svg = kolva_plot::phase_svg(f, 0, figures[0]);
+    const auto measured = all_points(svg, "class=\"phase\"");
+    const auto fit = all_points(svg, "class=\"phase-fit\"");
+    ASSERT_EQ(measured.size(), 1u);
+    ASSERT_EQ(fit.size(), 1u);
+    const Points& p = measured[0];
+    const double dx = (p.back().first - p.front().first) / 35;
+    // The fit runs forward over the 33 angles of the lobe, 32 steps wide,
+    // and passes through each of their points (the phase is the model's).
+    EXPECT_NEAR(fit[0].back().first - fit[0].front().first, 32 * dx, 0.05);
+    std::size_t on = 0;
+    for (const auto& [x, y] : p) {
+        if (x < fit[0].front().first - 0.01 || x > fit[0].back().first + 0.01) continue;
+        const auto near = std::min_element(fit[0].begin(), fit[0].end(), [&](auto a, auto b) {
+            return std::fabs(a.first - x) < std::fabs(b.first - x);
+        });
+        EXPECT_NEAR(near->second, y, 0.05) << x;
+        ++on;
+    }
+    EXPECT_EQ(on, 33u);
+}
+
 // A sector scan across 0 degrees is one line from 300 to 60; two angles
 // without data in a row break it.
 TEST(ReportPlots, PhaseOfASectorWithAGap) {
