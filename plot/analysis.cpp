@@ -64,6 +64,11 @@ void field(std::string& s, const std::optional<double>& v, int decimals) {
     if (v) s += fixed(*v, decimals);
 }
 
+void angle_field(std::string& s, const std::optional<double>& v) {
+    s += ',';
+    if (v) s += angle_text(*v, 2);
+}
+
 } // namespace
 
 std::string figures_csv(const ComplexAmplitudeFile& file,
@@ -77,16 +82,16 @@ std::string figures_csv(const ComplexAmplitudeFile& file,
         const kolva_pattern::Figures& f = figures[j];
         s += short_decimal(file.frequencies_mhz[j]);
         field(s, f.peak_db, 3);
-        field(s, f.peak_deg, 2);
+        angle_field(s, f.peak_deg);
         field(s, width(f.half_power), 2);
         field(s, width(f.tenth_power), 2);
         field(s, f.front_to_back_db, 3);
-        field(s, f.null_deg, 2);
+        angle_field(s, f.null_deg);
         field(s, f.null_db, 3);
         field(s, f.ripple_db, 3);
         const auto& c = f.centre;
         field(s, c ? std::optional(c->distance_m) : std::nullopt, 4);
-        field(s, c ? std::optional(c->direction_deg) : std::nullopt, 2);
+        angle_field(s, c ? std::optional(c->direction_deg) : std::nullopt);
         field(s, c ? std::optional(c->rms_deg) : std::nullopt, 3);
         s += ',';
         s += std::to_string(f.missing);

@@ -160,8 +160,9 @@ std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
     std::string note;
     if (centre) {
         note = "Phase centre " + fixed(centre->distance_m, 3) + " m from the axis towards " +
-               fixed(centre->direction_deg, 1) + "\u00B0; residual " + fixed(centre->rms_deg, 2) +
-               "\u00B0 RMS over " + std::to_string(centre->lobe.size()) + " angles";
+               angle_text(centre->direction_deg, 1) + "\u00B0; residual " +
+               fixed(centre->rms_deg, 2) + "\u00B0 RMS over " +
+               std::to_string(centre->lobe.size()) + " angles";
     } else if (n == 0) {
         note = "No angle series with data at this frequency";
     } else {

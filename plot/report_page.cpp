@@ -33,10 +33,20 @@ constexpr char style[] =
     "max-width: 60em; }\n"
     "section { margin-top: 1.5em; }\n";
 
+std::string absent(const std::string& why) {
+    return "<td class=\"absent\" title=\"" + xml_text(why) + "\">n/a</td>";
+}
+
 std::string cell(const std::optional<double>& v, int decimals, const std::string& why,
                  const char* unit = "") {
-    if (!v) return "<td class=\"absent\" title=\"" + xml_text(why) + "\">n/a</td>";
+    if (!v) return absent(why);
     return "<td>" + fixed(*v, decimals) + unit + "</td>";
+}
+
+// A direction, which never reads 360.
+std::string direction_cell(const std::optional<double>& v, const std::string& why) {
+    if (!v) return absent(why);
+    return "<td>" + angle_text(*v, 1) + "\u00B0</td>";
 }
 
 constexpr char degrees[] = "\u00B0";
@@ -50,18 +60,18 @@ std::string figure_cells(const Figures& f) {
     const auto& c = f.centre;
     std::string s;
     s += cell(f.peak_db, 2, "no angle series with data");
-    s += cell(f.peak_deg, 1, "no angle series with data", degrees);
+    s += direction_cell(f.peak_deg, "no angle series with data");
     s += cell(width(f.half_power), 1, "the level does not fall 3 dB on both sides of the peak",
               degrees);
     s += cell(width(f.tenth_power), 1, "the level does not fall 10 dB on both sides of the peak",
               degrees);
     s += cell(f.front_to_back_db, 2, "no measured angle on either side of the back direction");
-    s += cell(f.null_deg, 1, "no angle series with data", degrees);
+    s += direction_cell(f.null_deg, "no angle series with data");
     s += cell(f.null_db, 2, "no angle series with data");
     s += cell(f.ripple_db, 2, "no angle series with data");
     const std::string no_centre = "fewer than four angles within 10 dB of the peak";
     s += cell(c ? std::optional(c->distance_m) : std::nullopt, 3, no_centre);
-    s += cell(c ? std::optional(c->direction_deg) : std::nullopt, 1, no_centre, degrees);
+    s += direction_cell(c ? std::optional(c->direction_deg) : std::nullopt, no_centre);
     s += cell(c ? std::optional(c->rms_deg) : std::nullopt, 2, no_centre, degrees);
     return s;
 }

@@ -79,6 +79,12 @@ std::string fixed(double value, int decimals) {
     return std::string(at, end);
 }
 
+std::string angle_text(double degrees, int decimals) {
+    std::string s = fixed(degrees, decimals);
+    if (s == fixed(360.0, decimals)) s = fixed(0.0, decimals);
+    return s;
+}
+
 std::string short_decimal(double value) {
     std::string s = fixed(value, 10);
     if (s.find('.') == std::string::npos) return s;

@@ -15,6 +15,10 @@ namespace kolva_plot {
 // standard library's exact conversion, which gives the same digits.
 std::string fixed(double value, int decimals);
 
+// A direction in [0, 360) degrees with `decimals` digits: as fixed(), but
+// one that rounds up to 360 reads 0, the same direction.
+std::string angle_text(double degrees, int decimals);
+
 // The value as kolva stores it, with ten decimals, less the trailing zeros
 // and a trailing point: 140.0 gives "140", 0.25 gives "0.25".
 std::string short_decimal(double value);

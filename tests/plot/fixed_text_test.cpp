@@ -78,3 +78,16 @@ TEST(FixedText, AgreesWithTheExactConversion) {
 }
 
 } // namespace
+
+namespace {
+
+// A direction that rounds up to 360 is the direction 0.
+TEST(FixedText, Directions) {
+    EXPECT_EQ(kolva_plot::angle_text(359.996, 2), "0.00");
+    EXPECT_EQ(kolva_plot::angle_text(359.994, 2), "359.99");
+    EXPECT_EQ(kolva_plot::angle_text(359.96, 1), "0.0");
+    EXPECT_EQ(kolva_plot::angle_text(0.004, 2), "0.00");
+    EXPECT_EQ(kolva_plot::angle_text(180, 1), "180.0");
+}
+
+} // namespace
