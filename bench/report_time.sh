@@ -51,10 +51,16 @@ for _ in range(runs):
     k.append(timed(kolva_run))
     clear()
     p.append(timed(plot_run))
-mk, mp = statistics.median(k), statistics.median(p)
+# And over the report of the run before, every file replaced: on a
+# journalling file system a rename over an existing file costs more.
+r = []
+for _ in range(runs):
+    r.append(timed(plot_run))
+mk, mp, mr = statistics.median(k), statistics.median(p), statistics.median(r)
 pairs = statistics.median([b / a for a, b in zip(k, p)])
 print(f"kolva writing CMPLXAMP.TXT: median {mk*1e3:.2f} ms (min {min(k)*1e3:.2f}, max {max(k)*1e3:.2f})")
 print(f"kolva-plot, whole report:   median {mp*1e3:.2f} ms (min {min(p)*1e3:.2f}, max {max(p)*1e3:.2f})")
 print(f"ratio of medians {mp/mk:.2f}, median of pair ratios {pairs:.2f} over {runs} runs (target <= 5)")
+print(f"the report over the one before: median {mr*1e3:.2f} ms, {mr/mk:.2f} times kolva")
 PY
 ls report | wc -l | xargs printf 'files in the report: %s\n'

@@ -136,12 +136,13 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
                      "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"2\"" + dash);
         // A point below the floor is drawn at the floor as an open circle.
         std::size_t n = 0;
+        const std::string open_point =
+            "fill=\"#ffffff\" stroke-width=\"1.5\" stroke=\"" + colour + "\"";
+        const std::string point = "fill=\"" + colour + "\"";
         for (const SeriesPoint& p : curves[i].points) {
             if (std::isnan(p.level_db) || !std::isfinite(p.height_m)) continue;
             const bool below = !(p.level_db >= floor_db);
-            doc.circle(line[n].first, line[n].second, 3.5,
-                       below ? "fill=\"#ffffff\" stroke-width=\"1.5\" stroke=\"" + colour + "\""
-                             : "fill=\"" + colour + "\"");
+            doc.circle(line[n].first, line[n].second, 3.5, below ? open_point : point);
             ++n;
             any_below = any_below || below;
         }

@@ -132,9 +132,8 @@ std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
         if (!cut.linked_after[order[s]]) flush();
     }
     flush();
-    for (std::size_t s = 0; s < n; ++s) {
-        doc.circle(c.px(xs[s]), c.py(ys[s]), 2.5, std::string("fill=\"") + measured_colour + "\"");
-    }
+    const std::string point = std::string("fill=\"") + measured_colour + "\"";
+    for (std::size_t s = 0; s < n; ++s) doc.circle(c.px(xs[s]), c.py(ys[s]), 2.5, point);
     for (const auto& [a, y] : fit_values) fit_line.push_back({c.px(a), c.py(y)});
     if (!fit_line.empty()) {
         doc.path(fit_line, false,

@@ -51,15 +51,15 @@ std::string polar_svg(const ComplexAmplitudeFile& file, std::size_t j, double fl
         doc.path(t.points, t.closed, style);
     }
     // The points; one below the floor is an open circle at the centre.
+    const std::string open_point =
+        std::string(R"(fill="#ffffff" stroke-width="1.5" stroke=")") + curve_colour + "\"";
+    const std::string point = std::string("fill=\"") + curve_colour + "\"";
     for (std::size_t i = 0; i < cut.size(); ++i) {
         const auto [x, y] = frame.point(cut.angle_deg[i], cut.level_db[i]);
         const bool below = !(cut.level_db[i] >= floor_db);
         // A lone point or two stand out more than the points of a curve.
         const double r = cut.size() < 3 ? 5 : below ? 3 : 2.5;
-        doc.circle(
-            x, y, r,
-            std::string(below ? R"(fill="#ffffff" stroke-width="1.5" stroke=")" : "fill=\"") +
-                curve_colour + "\"");
+        doc.circle(x, y, r, below ? open_point : point);
     }
     const std::size_t angles = angle_series_count(file);
     for (std::size_t k = 0; k < angles; ++k) {

@@ -31,17 +31,18 @@ Document::Document(int width, int height, std::string_view title) {
          "</title>\n"
          "<rect width=\"" +
          w + "\" height=\"" + h + "\" fill=\"#ffffff\"/>\n";
+    s_.reserve(32768); // most plots fit, so the text is seldom moved
 }
 
 void Document::line(double x1, double y1, double x2, double y2, std::string_view attributes) {
     s_ += "<line x1=\"";
-    s_ += num(x1);
+    append_fixed(s_, x1, 2);
     s_ += "\" y1=\"";
-    s_ += num(y1);
+    append_fixed(s_, y1, 2);
     s_ += "\" x2=\"";
-    s_ += num(x2);
+    append_fixed(s_, x2, 2);
     s_ += "\" y2=\"";
-    s_ += num(y2);
+    append_fixed(s_, y2, 2);
     s_ += "\" ";
     s_ += attributes;
     s_ += "/>\n";
@@ -49,11 +50,11 @@ void Document::line(double x1, double y1, double x2, double y2, std::string_view
 
 void Document::circle(double cx, double cy, double r, std::string_view attributes) {
     s_ += "<circle cx=\"";
-    s_ += num(cx);
+    append_fixed(s_, cx, 2);
     s_ += "\" cy=\"";
-    s_ += num(cy);
+    append_fixed(s_, cy, 2);
     s_ += "\" r=\"";
-    s_ += num(r);
+    append_fixed(s_, r, 2);
     s_ += "\" ";
     s_ += attributes;
     s_ += "/>\n";
@@ -65,18 +66,18 @@ void Document::path(const Points& points, bool closed, std::string_view attribut
     s_ += " points=\"";
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i) s_ += ' ';
-        s_ += num(points[i].first);
+        append_fixed(s_, points[i].first, 2);
         s_ += ',';
-        s_ += num(points[i].second);
+        append_fixed(s_, points[i].second, 2);
     }
     s_ += "\"/>\n";
 }
 
 void Document::text(double x, double y, std::string_view text, std::string_view attributes) {
     s_ += "<text x=\"";
-    s_ += num(x);
+    append_fixed(s_, x, 2);
     s_ += "\" y=\"";
-    s_ += num(y);
+    append_fixed(s_, y, 2);
     s_ += "\" ";
     s_ += attributes;
     s_ += '>';

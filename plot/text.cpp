@@ -11,21 +11,6 @@ namespace {
 constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// The rounding error of the product a * b = hi, exactly: a * b = hi + error
-// (Dekker's product, by halves of 26 bits; the build never fuses a multiply
-// and an add, which this relies on).
-double product_error(double a, double b, double hi) {
-    const auto split = [](double x, double& high, double& low) {
-        const double c = 134217729.0 * x; // 2^27 + 1
-        high = c - (c - x);
-        low = x - high;
-    };
-    double ah = 0, al = 0, bh = 0, bl = 0;
-    split(a, ah, al);
-    split(b, bh, bl);
-    return ((ah * bh - hi) + ah * bl + al * bh) + al * bl;
-}
-
 // The exact conversion of the standard library, for what the fast way below
 // leaves to it.
 std::string fixed_exact(double value, int decimals) {
@@ -40,31 +25,38 @@ std::string fixed_exact(double value, int decimals) {
 
 } // namespace
 
-std::string fixed(double value, int decimals) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    // The plots write tens of thousands of coordinates: the digits of the
-    // nearest integer to |value| 10^decimals, found with the exact error of
-    // that product, are the digits of the exact conversion whenever the
-    // product stays below 4e15 (under 2^52) and its fraction is not within
-    // 1e-6 of a half (a tie or near-tie, left to the exact conversion).
+void append_fixed(std::string& out, double value, int decimals) {
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-inf" : "inf";
+        return;
+    }
+    // The plots write hundreds of thousands of coordinates. The product
+    // hi = |value| 10^decimals is off the exact product by at most half its
+    // last bit, hi 2^-53; so where hi lies further than hi 2^-52 from a
+    // half, its nearest integer is that of the exact product, and its
+    // digits are those of the exact conversion. Near a half (a tie, say),
+    // and from 4e15 up, the exact conversion decides.
     const double a = std::fabs(value);
     if (decimals < 0 || decimals > 15 || !(a * powers_of_ten[decimals] < 4e15)) {
-        return fixed_exact(value, decimals);
+        out += fixed_exact(value, decimals);
+        return;
     }
-    const double p = powers_of_ten[decimals];
-    const double hi = a * p;
-    const double lo = product_error(a, p, hi);
+    const double hi = a * powers_of_ten[decimals];
     // The nearest integer: below 2^52, adding and taking away 2^52 leaves
     // no bits behind the point (the build keeps both operations).
-    double q = (hi + 0x1p52) - 0x1p52;
-    const double rest = (hi - q) + lo; // hi - q is exact: both are within 1 of each other
-    if (std::fabs(std::fabs(rest) - 0.5) < 1e-6) return fixed_exact(value, decimals);
-    if (rest > 0.5) q += 1;
-    if (rest < -0.5) q -= 1;
+    const double q = (hi + 0x1p52) - 0x1p52;
+    // hi - q is exact: both are within one of each other, or q is 0.
+    if (0.5 - std::fabs(hi - q) <= hi * 0x1p-52) {
+        out += fixed_exact(value, decimals);
+        return;
+    }
     auto digits = static_cast<unsigned long long>(q);
     char buf[40];
-    char* end = buf + sizeof buf;
+    char* const end = buf + sizeof buf;
     char* at = end;
     for (int i = 0; i < decimals; ++i) {
         *--at = static_cast<char>('0' + digits % 10);
@@ -76,7 +68,13 @@ std::string fixed(double value, int decimals) {
         digits /= 10;
     } while (digits > 0);
     if (value < 0 && q != 0) *--at = '-';
-    return std::string(at, end);
+    out.append(at, end);
+}
+
+std::string fixed(double value, int decimals) {
+    std::string s;
+    append_fixed(s, value, decimals);
+    return s;
 }
 
 std::string angle_text(double degrees, int decimals) {

@@ -14,6 +14,8 @@ namespace kolva_plot {
 // |value| 10^decimals stays below 4e15; beyond, and at ties, through the
 // standard library's exact conversion, which gives the same digits.
 std::string fixed(double value, int decimals);
+// The same digits, appended to `out`.
+void append_fixed(std::string& out, double value, int decimals);
 
 // A direction in [0, 360) degrees with `decimals` digits: as fixed(), but
 // one that rounds up to 360 reads 0, the same direction.
