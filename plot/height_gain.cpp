@@ -13,6 +13,11 @@ namespace kolva_plot {
 
 namespace {
 
+// A zero value is a series without data there (pattern/has_data.hpp).
+bool no_data(const SeriesPoint& p) {
+    return p.level_db == -std::numeric_limits<double>::infinity();
+}
+
 constexpr int width = 720;
 constexpr double left = 78; // plot area
 constexpr double right = 560;
@@ -46,7 +51,7 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
     for (const HeightCurve& c : curves) {
         for (const SeriesPoint& p : c.points) {
             take_height(p.height_m);
-            if (!std::isnan(p.level_db)) { // a zero value counts as the floor
+            if (std::isfinite(p.level_db)) { // a zero value is no data
                 lmin = std::min(lmin, std::max(p.level_db, floor_db));
                 lmax = std::max(lmax, std::max(p.level_db, floor_db));
             }
@@ -74,8 +79,9 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
                (std::max(db, floor_db) - ys.lo) / (ys.hi - ys.lo) * (bottom - top - 2 * inset);
     };
 
-    const int height =
-        std::max(470, static_cast<int>(top + 60 + legend_row * static_cast<double>(curves.size())));
+    // Room in the legend for a row per line, the floor's and the no-data mark.
+    const int height = std::max(
+        470, static_cast<int>(top + 60 + legend_row * static_cast<double>(curves.size() + 2)));
     const std::string title = plot_title(file, j);
     svg::Document doc(width, height, title + ": height gain");
     const double middle = (left + right) / 2;
@@ -122,6 +128,7 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
 
     // One line per angle, and its legend entry.
     bool any_below = false;
+    bool any_missing = false;
     doc.text(legend_x, top + 4, "angle", R"(font-size="13" font-weight="bold" fill="#222222")");
     for (std::size_t i = 0; i < curves.size(); ++i) {
         const std::string colour = colours[i % std::size(colours)];
@@ -129,6 +136,15 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
         svg::Points line;
         for (const SeriesPoint& p : curves[i].points) {
             if (std::isnan(p.level_db) || !std::isfinite(p.height_m)) continue;
+            if (no_data(p)) {
+                // A cross at the foot of the plot, under any point at the
+                // floor, in the line's colour: no level there.
+                const double x = px(p.height_m), y = bottom - 1.5;
+                doc.raw("<path class=\"no-data\" d=\"M" + svg::num(x - 4) + " " + svg::num(y - 4) +
+                        " l8 8 m0 -8 l-8 8\" stroke=\"" + colour + "\" stroke-width=\"2.5\"/>\n");
+                any_missing = true;
+                continue;
+            }
             line.push_back({px(p.height_m), py(p.level_db)});
         }
         doc.path(line, false,
@@ -140,7 +156,7 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
             "fill=\"#ffffff\" stroke-width=\"1.5\" stroke=\"" + colour + "\"";
         const std::string point = "fill=\"" + colour + "\"";
         for (const SeriesPoint& p : curves[i].points) {
-            if (std::isnan(p.level_db) || !std::isfinite(p.height_m)) continue;
+            if (std::isnan(p.level_db) || !std::isfinite(p.height_m) || no_data(p)) continue;
             const bool below = !(p.level_db >= floor_db);
             doc.circle(line[n].first, line[n].second, 3.5, below ? open_point : point);
             ++n;
@@ -160,6 +176,12 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
                    R"(fill="#ffffff" stroke="#555555" stroke-width="1.5")");
         doc.text(legend_x + 34, y, "below " + short_decimal(floor_db) + " dB",
                  R"(font-size="12" fill="#222222")");
+    }
+    if (any_missing) {
+        const double y = top + 24 + legend_row * (static_cast<double>(curves.size()) + 1.5);
+        doc.raw("<path d=\"M" + svg::num(legend_x + 8) + " " + svg::num(y - 9) +
+                " l10 10 m0 -10 l-10 10\" stroke=\"#555555\" stroke-width=\"2.5\"/>\n");
+        doc.text(legend_x + 34, y, "no data", R"(font-size="12" fill="#222222")");
     }
     if (curves.empty()) {
         doc.text(middle, ymid, "No height series in this file",

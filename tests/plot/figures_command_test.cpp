@@ -182,16 +182,22 @@ TEST(FiguresCommand, ExampleAntennaPhaseCentre) {
 TEST(FiguresCommand, SeriesWithoutData) {
     e2e::TempDir dir;
     measured_example(dir, "DIPOLE", [](const fs::path& d) {
-        // 0200.DAT (20 degrees) without its last two records, 155 and 160 MHz.
-        std::string bytes = e2e::read_file((d / "0200.DAT").string());
-        std::size_t at = 0;
-        for (int i = 0; i < 3; ++i) at = bytes.find('\n', at) + 1;
-        std::ofstream((d / "0200.DAT").string(), std::ios::binary) << bytes.substr(0, at);
+        // 0200.DAT (20 degrees) without its last two records, 155 and 160
+        // MHz, and the height file at 0 degrees and 0.5 m without its last.
+        for (const auto& [name, keep] : {std::pair("0200.DAT", 3), std::pair("000H005M.DAT", 4)}) {
+            std::string bytes = e2e::read_file((d / name).string());
+            std::size_t at = 0;
+            for (int i = 0; i < keep; ++i) at = bytes.find('\n', at) + 1;
+            std::ofstream((d / name).string(), std::ios::binary) << bytes.substr(0, at);
+        }
     });
     plot_test::Outcome r;
     const std::vector<Row> rows = figures_of(dir, "DIPOLE", &r);
-    EXPECT_NE(r.err.find("kolva-plot: no data in series 3 (angle 20) at 155-160 MHz: left out of "
-                         "the figures and marked in the plots\n"),
+    // The height series are numbered after the 36 angle series, by height
+    // and angle: 0.5 m at 0 degrees is series 37.
+    EXPECT_NE(r.err.find("kolva-plot: no data in series 3 (angle 20) at 155-160 MHz, series 37 "
+                         "(angle 0, height 0.5 m) at 160 MHz: left out of the figures and marked "
+                         "in the plots\n"),
               std::string::npos)
         << r.err;
     std::vector<std::string> missing;
@@ -209,17 +215,27 @@ TEST(FiguresCommand, SeriesWithoutData) {
     const auto pattern = plot_test::attribute(polar, "class=\"pattern\"", "points");
     ASSERT_TRUE(pattern);
     EXPECT_EQ(plot_test::points_of(*pattern).size(), 35u);
+    // The height-gain line at 0 degrees lacks its point at 0.5 m at 160 MHz,
+    // which is a cross instead.
+    const std::string gain = dir.read("out/height-gain-005-160MHz.svg");
+    const auto line = plot_test::attribute(gain, "data-angle=\"0\"", "points");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(plot_test::points_of(*line).size(), 3u);
+    EXPECT_NE(gain.find("class=\"no-data\""), std::string::npos);
+    EXPECT_EQ(dir.read("out/height-gain-004-155MHz.svg").find("class=\"no-data\""),
+              std::string::npos);
     int missing_rows = 0;
     for (const Row& v : parse_csv(dir.read("out/values.csv"))) {
-        const bool no_data = v.at("series") == "3" &&
-                             (v.at("frequency_mhz") == "155" || v.at("frequency_mhz") == "160");
+        const bool no_data = (v.at("series") == "3" &&
+                              (v.at("frequency_mhz") == "155" || v.at("frequency_mhz") == "160")) ||
+                             (v.at("series") == "37" && v.at("frequency_mhz") == "160");
         EXPECT_EQ(v.at("missing"), no_data ? "1" : "0");
         if (no_data) {
             EXPECT_EQ(v.at("level_db"), "");
         }
         missing_rows += no_data;
     }
-    EXPECT_EQ(missing_rows, 2);
+    EXPECT_EQ(missing_rows, 3);
     EXPECT_NE(dir.read("out/index.html").find("class=\"missing\""), std::string::npos);
 }
 
