@@ -568,45 +568,19 @@ Opened open_existing(std::string_view dos_path) {
     return open_existing_slow(c, dos_path);
 }
 
-Opened open_for_writing(std::string_view dos_path) {
+Place place_for_writing(std::string_view dos_path) {
     Cache& c = cache();
     const Target t = locate(c, dos_path);
-    if (t.dir == nullptr) return Opened{-1, t.error, false};
-    if (t.name.size() > max_name) return Opened{-1, ENAMETOOLONG, false};
+    if (t.dir == nullptr) return Place{{}, {}, t.error};
+    if (t.name.size() > max_name) return Place{{}, {}, ENAMETOOLONG};
     Dir& d = *t.dir;
-    const bool listed = d.state == Dir::State::listed;
-    const long k = listed ? find(d, t.name) : -1;
-    int error = 0;
-    const char* path = host_path(c, d, k >= 0 ? entry_name(d, k) : t.name, error);
-    if (path == nullptr) return Opened{-1, error, false};
-
-    int fd;
-    struct stat st;
-    if (stat(path, &st) == 0) {
-        // A device takes the records as they come and reports its own
-        // failures, such as a full medium.
-        if (S_ISCHR(st.st_mode)) {
-            fd = open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
-            return fd >= 0 ? Opened{fd, 0, false} : Opened{-1, errno, false};
-        }
-        if (!S_ISREG(st.st_mode)) return Opened{-1, not_regular(st.st_mode), false};
-        // The DOS read-only attribute: kept even where the superuser could
-        // write, so that a protected data set is never overwritten.
-        if ((st.st_mode & 0222) == 0) return Opened{-1, 0, true};
-        fd = open(path, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) {
-            const int e = errno;
-            if (e == EACCES || e == EPERM || e == EROFS) return Opened{-1, 0, true};
-            return Opened{-1, e, false};
-        }
-    } else {
-        if (errno != ENOENT) return Opened{-1, errno, false};
-        fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-        if (fd < 0) return Opened{-1, errno, false};
+    if (d.state != Dir::State::listed) return Place{d.host, t.name, 0};
+    long k = find(d, t.name);
+    if (k < 0) {
+        add(d, t.name, DT_REG);
+        k = find(d, t.name);
     }
-    const Opened o = keep_if_regular(fd);
-    if (o.fd >= 0 && listed && k < 0) add(d, t.name, DT_REG);
-    return o;
+    return Place{d.host, entry_name(d, k), 0};
 }
 
 bool for_each_name(std::string_view dos_path, void (*visit)(void*, std::string_view),

@@ -17,8 +17,9 @@
 namespace fs = std::filesystem;
 using textio::hostfs::forget_listings;
 using textio::hostfs::open_existing;
-using textio::hostfs::open_for_writing;
 using textio::hostfs::Opened;
+using textio::hostfs::Place;
+using textio::hostfs::place_for_writing;
 
 namespace {
 
@@ -249,20 +250,6 @@ TEST_F(HostFs, OnlyRegularFilesOpenAndNothingWaitsOnAFifo) {
          }) {
         expect_old(c);
     }
-    for (const auto& [dos, error] : std::vector<std::pair<const char*, int>>{
-             {"ANT1\\0124.DAT", EISDIR},
-             {"ANT1\\0125.DAT", ENXIO},
-             {"ANT1\\0126.DAT", ENXIO},
-             {"ANT1\\0127.DAT", ENXIO},
-             {"ANT1\\0128.DAT", EISDIR},
-         }) {
-        SCOPED_TRACE(dos);
-        const Opened o = open_for_writing(dos);
-        EXPECT_EQ(o.fd, -1);
-        EXPECT_EQ(o.error, error) << std::strerror(o.error);
-        EXPECT_FALSE(o.read_only);
-    }
-
     // what opens is an ordinary blocking read-only descriptor, not inherited
     const Opened o = open_existing("ANT1\\0123.DAT");
     ASSERT_GE(o.fd, 0);
@@ -273,118 +260,83 @@ TEST_F(HostFs, OnlyRegularFilesOpenAndNothingWaitsOnAFifo) {
     close(o.fd);
 }
 
-TEST_F(HostFs, FileWithoutWritePermissionIsReadOnlyEvenForTheSuperuser) {
-    struct Case {
-        const char* host;
-        const char* dos;
-        mode_t mode;
-        bool read_only;      // for the owner
-        bool read_only_root; // for the superuser, who could write any of them
-    };
-    const bool root = geteuid() == 0;
-    const Case cases[] = {
-        Case{"CMPLXAMP.TXT", "CMPLXAMP.TXT", 0444, true, true},
-        Case{"ro/cmplxamp.txt", "RO\\CMPLXAMP.TXT", 0400, true, true},
-        Case{"ro/none.txt", "RO\\NONE.TXT", 0000, true, true},
-        Case{"rw/group.txt", "RW\\GROUP.TXT", 0464, true, false},
-        Case{"rw/owner.txt", "RW\\OWNER.TXT", 0200, false, false},
-        Case{"rw/usual.txt", "RW\\USUAL.TXT", 0644, false, false},
-    };
-    for (const Case& c : cases) {
-        file(c.host, "kept content");
-        ASSERT_EQ(chmod(c.host, c.mode), 0);
+// The place of a file the run writes whole: its directory's host path and the
+// name in it. What stands there (a file, a link, a directory) is not looked at.
+std::string place_of(const std::string& dos) {
+    const Place p = place_for_writing(dos);
+    if (p.error != 0) return std::string("error: ") + std::strerror(p.error);
+    return std::string(p.directory) + "|" + std::string(p.name);
+}
+
+TEST_F(HostFs, PlaceForWritingTakesTheNameAsWrittenOrItsCaseVariant) {
+    file("out/cmplxamp.txt", "old");
+    file("out/both.txt");
+    file("out/BOTH.TXT");
+    file("ant1/0000.DAT");
+    fs::create_directory("out/sub");
+    fs::create_symlink("nowhere", "out/link.txt");
+    for (const auto& [dos, place] : std::vector<std::pair<std::string, std::string>>{
+             {"OUT\\CMPLXAMP.TXT", "out/|cmplxamp.txt"},
+             {"out\\CmplxAmp.Txt", "out/|cmplxamp.txt"},
+             // the exact name first, then the first case variant in byte order
+             {"OUT\\BOTH.TXT", "out/|BOTH.TXT"},
+             {"OUT\\Both.txt", "out/|BOTH.TXT"},
+             {"OUT\\both.txt", "out/|both.txt"},
+             // a new name as written
+             {"OUT\\New.Txt", "out/|New.Txt"},
+             // names that are not files are still the place
+             {"OUT\\SUB", "out/|sub"},
+             {"OUT\\LINK.TXT", "out/|link.txt"},
+             {"CMPLXAMP.TXT", "|CMPLXAMP.TXT"},
+             {".\\ANT1\\..\\OUT\\CMPLXAMP.TXT", "out/|cmplxamp.txt"},
+             // the same directory by another spelling: the first one's host path
+             {dos_top() + "\\OUT\\CMPLXAMP.TXT", "out/|cmplxamp.txt"},
+             {dos_top() + "\\ANT1\\CMPLXAMP.TXT", "ant1/|CMPLXAMP.TXT"},
+             {dos_top() + "\\CMPLXAMP.TXT", "|CMPLXAMP.TXT"},
+         }) {
+        EXPECT_EQ(place_of(dos), place) << dos;
     }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.dos);
-        const Opened o = open_for_writing(c.dos);
-        if (root ? c.read_only_root : c.read_only) {
-            EXPECT_TRUE(o.read_only);
-            EXPECT_EQ(o.fd, -1);
-        } else {
-            ASSERT_GE(o.fd, 0) << std::strerror(o.error);
-            EXPECT_FALSE(o.read_only);
-            EXPECT_EQ(fcntl(o.fd, F_GETFL) & O_ACCMODE, O_WRONLY);
-            close(o.fd);
-        }
-        ASSERT_EQ(chmod(c.host, 0644), 0);
-        EXPECT_EQ(content_of(c.host), "kept content");
-    }
+    EXPECT_EQ(content_of("out/cmplxamp.txt"), "old");
+    EXPECT_FALSE(fs::exists("out/New.Txt"));
 }
 
-TEST_F(HostFs, OpenForWritingCreatesWithTheNameAsWrittenInTheDirectoryFound) {
-    fs::create_directory("out");
-    const mode_t saved = umask(022);
-    const Opened o = open_for_writing("OUT\\CmplxAmp.TXT");
-    umask(saved);
-    ASSERT_GE(o.fd, 0) << std::strerror(o.error);
-    EXPECT_FALSE(o.read_only);
-    EXPECT_EQ(fcntl(o.fd, F_GETFL) & (O_ACCMODE | O_NONBLOCK), O_WRONLY);
-    EXPECT_NE(fcntl(o.fd, F_GETFD) & FD_CLOEXEC, 0);
-    ASSERT_EQ(write(o.fd, "new", 3), 3);
-    close(o.fd);
-
-    std::vector<std::string> listed;
-    for (const auto& e : fs::directory_iterator("out")) listed.push_back(e.path().filename());
-    EXPECT_EQ(listed, std::vector<std::string>{"CmplxAmp.TXT"});
-    EXPECT_EQ(fs::status("out/CmplxAmp.TXT").permissions(), fs::perms(0644));
-
-    // the listing taken before knows the new file at once
-    expect_old({"out\\cmplxamp.txt", "new"});
-    const Opened again = open_for_writing("OUT\\CMPLXAMP.TXT");
-    ASSERT_GE(again.fd, 0);
-    close(again.fd);
-    EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator()), 1);
-}
-
-TEST_F(HostFs, OpenForWritingOpensACaseVariantWithoutEmptyingIt) {
-    file("out/cmplxamp.txt", "old content\r\n");
-    const Opened o = open_for_writing("OUT\\CMPLXAMP.TXT");
-    ASSERT_GE(o.fd, 0) << std::strerror(o.error);
-    ASSERT_EQ(write(o.fd, "NEW", 3), 3);
-    close(o.fd);
-    EXPECT_EQ(content_of("out/cmplxamp.txt"), "NEW content\r\n");
-    EXPECT_FALSE(fs::exists("out/CMPLXAMP.TXT"));
-}
-
-TEST_F(HostFs, OpenForWritingFailures) {
+TEST_F(HostFs, PlaceForWritingFailures) {
     using namespace std::string_literals;
     file("out/result.txt");
-    fs::create_directory("out/sub");
     for (const auto& [dos, error] : std::vector<std::pair<std::string, int>>{
-             {"OUT\\SUB", EISDIR},
              {"OUT\\", EISDIR},
+             {"OUT\\.", EISDIR},
              {"MISSING\\CMPLXAMP.TXT", ENOENT},
              {"OUT\\MISSING\\CMPLXAMP.TXT", ENOENT},
              {"OUT\\RESULT.TXT\\CMPLXAMP.TXT", ENOTDIR},
+             {"OUT\\" + std::string(300, 'A'), ENAMETOOLONG},
              // a NUL must not cut the name short at the host
              {"OUT\\NEW.TXT\0.BAK"s, ENOENT},
          }) {
-        SCOPED_TRACE(dos);
-        const Opened o = open_for_writing(dos);
-        EXPECT_EQ(o.fd, -1);
-        EXPECT_EQ(o.error, error) << std::strerror(o.error);
-        EXPECT_FALSE(o.read_only);
+        EXPECT_EQ(place_of(dos), std::string("error: ") + std::strerror(error)) << dos;
     }
     EXPECT_FALSE(fs::exists("MISSING"));
     EXPECT_FALSE(fs::exists("out/missing"));
-    EXPECT_FALSE(fs::exists("out/NEW.TXT"));
 }
 
-TEST_F(HostFs, CreatedNamesJoinTheListing) {
-    // enough new names to outgrow the table of a small directory
+TEST_F(HostFs, NamesPlacedForWritingJoinTheListing) {
+    // enough new names to outgrow the table of a small directory; once the
+    // run has created them, an "OLD" open finds them in any case
     file("out/0000.DAT");
     expect_old({"OUT\\0000.DAT", "out/0000.DAT"});
     for (int i = 1; i <= 300; ++i) {
         const std::string name = std::string("f").append(std::to_string(i)) + ".txt";
-        const Opened o = open_for_writing("OUT\\" + name);
-        ASSERT_GE(o.fd, 0);
-        ASSERT_EQ(write(o.fd, name.data(), name.size()), static_cast<ssize_t>(name.size()));
-        close(o.fd);
+        EXPECT_EQ(place_of("OUT\\" + name), "out/|" + name);
+        file("out/" + name);
+        // placed again in another case: the same name
+        const std::string upper = std::string("F").append(std::to_string(i)) + ".TXT";
+        EXPECT_EQ(place_of("OUT\\" + upper), "out/|" + name);
     }
     expect_old({"OUT\\0000.DAT", "out/0000.DAT"});
     for (int i = 1; i <= 300; ++i) {
         const std::string name = std::string("f").append(std::to_string(i)) + ".txt";
-        expect_old({std::string("OUT\\F").append(std::to_string(i)) + ".TXT", name.c_str()});
+        expect_old(
+            {std::string("OUT\\F").append(std::to_string(i)) + ".TXT", ("out/" + name).c_str()});
     }
 }
 
@@ -428,10 +380,8 @@ TEST_F(HostFs, DirectoryThatMayNotBeListedIsUsedWithNamesAsWritten) {
          }) {
         expect_old(c);
     }
-    const Opened o = open_for_writing("LOCKED\\CMPLXAMP.TXT");
-    ASSERT_GE(o.fd, 0) << std::strerror(o.error);
-    close(o.fd);
-    expect_old({"LOCKED\\CMPLXAMP.TXT", ""});
+    EXPECT_EQ(place_of("LOCKED\\CMPLXAMP.TXT"), "locked/|CMPLXAMP.TXT");
+    EXPECT_EQ(place_of("LOCKED\\lower.dat"), "locked/|lower.dat");
 }
 
 } // namespace
