@@ -406,7 +406,8 @@ FileStates file_states(const std::string& root) {
             std::ifstream in(entry.path(), std::ios::binary);
             f.bytes = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         }
-        files[fs::relative(entry.path(), root).string()] = f;
+        // by the entry's own path: a link is not its target
+        files[entry.path().lexically_relative(root).string()] = f;
     }
     return files;
 }
