@@ -795,15 +795,38 @@ TEST_F(Replacement, TheNewFileTakesTheOldOnesNameAndModeAndOwner) {
 }
 
 TEST_F(Replacement, AReadOnlyFileIsReportedAtTheFirstWriteAndKept) {
-    for (const mode_t mode : {0444, 0400, 0}) {
-        SCOPED_TRACE(mode);
+    // The DOS read-only attribute is a file without any write permission
+    // bit, and holds for the superuser too; a file with a write bit that is
+    // not the process's own is read-only for that process only.
+    struct Case {
+        mode_t mode;
+        bool read_only;      // for its owner
+        bool read_only_root; // for the superuser, who could write any of them
+    };
+    const bool root = ::geteuid() == 0;
+    const Case cases[] = {
+        {0444, true, true},  {0400, true, true},   {0, true, true},
+        {0464, true, false}, {0244, false, false}, {0200, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
         TempDir t;
         const auto expected = small_dir(t);
         const std::string path = earlier_output(t, "an earlier result\r\n");
-        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         const ino_t inode = inode_of(path);
         const auto before = e2e::file_states(t.path());
         const auto o = run(in(t.path()));
+        struct stat st {};
+        if (!(root ? c.read_only_root : c.read_only)) {
+            EXPECT_EQ(o.console, expected.console("ANT"));
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+            EXPECT_EQ(e2e::changes(before, t.path(), "ANT/CMPLXAMP.TXT"), "");
+            ::chmod(path.c_str(), 0644);
+            EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+            continue;
+        }
         const std::string upto = e2e::prompt_text() + expected.echo + expected.report;
         ASSERT_EQ(o.console.substr(0, upto.size()), upto);
         EXPECT_TRUE(report_at(o.console.substr(upto.size()),
