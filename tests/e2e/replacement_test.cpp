@@ -196,6 +196,7 @@ Largest make_largest(const TempDir& t) {
 struct TwoRuns {
     std::string antpar[2];
     e2e::Expected expected[2];
+    std::string angles_only; // the output of the angle files alone: a third of the size
 };
 
 TwoRuns two_runs(const Largest& l) {
@@ -206,6 +207,7 @@ TwoRuns two_runs(const Largest& l) {
         r.antpar[i] = e2e::antpar_file(text[i], "1", "80.0");
         r.expected[i] = e2e::expect_run("ANT", plen[i], l.angles, l.heights);
     }
+    r.angles_only = e2e::expect_run("ANT", plen[0], l.angles).cmplxamp;
     return r;
 }
 
@@ -449,15 +451,16 @@ TEST_F(Replacement, ADirectorySyncThatFailsIsReportedWithTheNewFileInPlace) {
 }
 
 TEST_F(Replacement, AFullFileSystem) {
-    // A small file system of its own, with room for the inputs, the earlier
-    // result and a part of the new one.
+    // A small file system of its own, with room for the inputs, a smaller
+    // earlier result and a part of the new one.
     TempDir t;
     const std::string mnt = t.path() + "/mnt";
     t.mkdir("mnt");
     std::uintmax_t inputs = 0;
     for (const auto& e : fs::directory_iterator(largest_dir_->path() + "/ANT"))
         inputs += (e.file_size() + 4095) / 4096 * 4096;
-    const std::size_t old_size = (two_->expected[1].cmplxamp.size() + 4095) / 4096 * 4096;
+    const std::string& old = two_->angles_only;
+    const std::size_t old_size = (old.size() + 4095) / 4096 * 4096;
     const std::string options = "size=" + std::to_string(inputs + old_size + 160 * 1024);
     if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, options.c_str()) != 0) {
         GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
@@ -468,10 +471,7 @@ TEST_F(Replacement, AFullFileSystem) {
     } unmount{mnt};
     fs::copy(largest_dir_->path() + "/ANT", mnt + "/ANT", fs::copy_options::recursive);
     std::ofstream(mnt + "/ANT/ANTPAR.TXT", std::ios::binary | std::ios::trunc) << two_->antpar[0];
-    {
-        std::ofstream(mnt + "/ANT/CMPLXAMP.TXT", std::ios::binary | std::ios::trunc)
-            << two_->expected[1].cmplxamp;
-    }
+    { std::ofstream(mnt + "/ANT/CMPLXAMP.TXT", std::ios::binary | std::ios::trunc) << old; }
     const ino_t inode = inode_of(mnt + "/ANT/CMPLXAMP.TXT");
     const auto before = e2e::file_states(mnt);
     const auto o = run(in(mnt));
