@@ -7,7 +7,6 @@
 #include <unistd.h>
 #include <utility>
 
-#include "textio/hostfs.hpp"
 #include "textio/runctl.hpp"
 
 namespace textio {
@@ -33,7 +32,7 @@ InputFile::~InputFile() {
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(other.fd_), at_end_(other.at_end_), lines_(other.lines_) {
+    : host_(other.host_), fd_(other.fd_), at_end_(other.at_end_), lines_(other.lines_) {
     other.fd_ = -1;
     other.lines_.detach();
 }
@@ -41,6 +40,7 @@ InputFile::InputFile(InputFile&& other) noexcept
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
     if (this != &other) {
         close_quietly();
+        host_ = other.host_;
         fd_ = other.fd_;
         at_end_ = other.at_end_;
         lines_ = other.lines_;
@@ -57,7 +57,7 @@ bool InputFile::open_old(std::string_view path_field, std::source_location where
         fd_ = -1;
         lines_.detach();
     }
-    const hostfs::Opened file = hostfs::open_existing(trimmed_path(path_field));
+    const HostFs::Opened file = host_->open_existing(trimmed_path(path_field));
     if (file.fd >= 0) {
         fd_ = file.fd;
         at_end_ = false;
@@ -135,8 +135,8 @@ OutputFile::~OutputFile() {
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : file_(std::move(other.file_)), read_only_(other.read_only_), written_(other.written_),
-      used_(other.used_) {
+    : host_(other.host_), file_(std::move(other.file_)), read_only_(other.read_only_),
+      written_(other.written_), used_(other.used_) {
     std::memcpy(buffer_, other.buffer_, used_);
     other.read_only_ = false;
     other.used_ = 0;
@@ -145,6 +145,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
         close_quietly();
+        host_ = other.host_;
         file_ = std::move(other.file_);
         read_only_ = other.read_only_;
         written_ = other.written_;
@@ -159,7 +160,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 void OutputFile::open(std::string_view path_field, std::source_location where) {
     Operation op;
     close_quietly();
-    const hostfs::Place place = hostfs::place_for_writing(trimmed_path(path_field));
+    const HostFs::Place place = host_->place_for_writing(trimmed_path(path_field));
     if (place.error != 0) raise_system_error(place.error, where);
     int error = 0;
     switch (file_.begin(place.directory, place.name, error)) {

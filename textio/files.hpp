@@ -2,13 +2,15 @@
 // one measurement file after another) and one for writing (CMPLXAMP.TXT).
 //
 // Paths come in DOS form, as formed in the 80-character path field; they are
-// handed to the host through hostfs.
+// handed to the host through the HostFs given at construction, which the
+// owner of the channels (the run) keeps alive for as long as they are used.
 #pragma once
 
 #include <cstddef>
 #include <source_location>
 #include <string_view>
 
+#include "textio/hostfs.hpp"
 #include "textio/line_source.hpp"
 #include "textio/record.hpp"
 #include "textio/replace.hpp"
@@ -22,7 +24,7 @@ std::string_view trimmed_path(std::string_view field);
 // descriptor is closed twice.
 class InputFile final : public RecordSource {
 public:
-    InputFile() = default;
+    explicit InputFile(HostFs& host) : host_(&host) {}
     ~InputFile();
     InputFile(InputFile&& other) noexcept;
     InputFile& operator=(InputFile&& other) noexcept;
@@ -46,6 +48,7 @@ public:
     bool connected() const { return fd_ >= 0; }
 
 private:
+    HostFs* host_;
     int fd_ = -1;
     bool at_end_ = false;
     LineSource lines_;
@@ -57,7 +60,7 @@ private:
 // as it was, with its bytes, modification time and inode.
 class OutputFile final : public RecordSink {
 public:
-    OutputFile() = default;
+    explicit OutputFile(HostFs& host) : host_(&host) {}
     ~OutputFile();
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;
@@ -87,6 +90,7 @@ public:
 private:
     void flush(std::source_location where);
 
+    HostFs* host_;
     replace::Replacement file_;
     bool read_only_ = false;
     bool written_ = false; // a record was written since the open

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,11 +18,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using textio::hostfs::forget_listings;
-using textio::hostfs::open_existing;
-using textio::hostfs::Opened;
-using textio::hostfs::Place;
-using textio::hostfs::place_for_writing;
+using textio::HostFs;
+using Opened = HostFs::Opened;
 
 namespace {
 
@@ -44,9 +44,9 @@ struct Old {
     int error = 0;
 };
 
-void expect_old(const Old& c) {
+void expect_old(HostFs& host, const Old& c) {
     SCOPED_TRACE("open_existing(\"" + c.dos + "\")");
-    const Opened o = open_existing(c.dos);
+    const Opened o = host.open_existing(c.dos);
     if (c.found == nullptr) {
         EXPECT_EQ(o.fd, -1);
         if (c.error != 0) {
@@ -66,8 +66,8 @@ struct Watchdog {
 };
 
 // An antenna directory tree in a fresh temporary folder, which is also the
-// current directory while the test runs.
-class HostFs : public ::testing::Test {
+// current directory while the test runs, and the host file system of one run.
+class HostFsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string t = (fs::temp_directory_path() / "hostfs.XXXXXX").string();
@@ -75,7 +75,6 @@ protected:
         top_ = t;
         saved_cwd_ = fs::current_path();
         fs::current_path(top_);
-        forget_listings();
     }
 
     void TearDown() override {
@@ -84,7 +83,6 @@ protected:
             if (e.is_directory() && !e.is_symlink()) chmod(e.path().c_str(), 0755);
         }
         fs::remove_all(top_);
-        forget_listings();
     }
 
     static void file(const fs::path& rel) { file(rel, rel.string()); }
@@ -102,11 +100,22 @@ protected:
         return s;
     }
 
+    void expect_old(const Old& c) { ::expect_old(host_, c); }
+    Opened open_existing(const std::string& dos) { return host_.open_existing(dos); }
+    // The place of a file the run writes whole: its directory's host path
+    // and the name in it, or the failure.
+    std::string place_of(const std::string& dos) {
+        const HostFs::Place p = host_.place_for_writing(dos);
+        if (p.error != 0) return std::string("error: ") + std::strerror(p.error);
+        return std::string(p.directory) + "|" + std::string(p.name);
+    }
+
     fs::path top_;
     fs::path saved_cwd_;
+    HostFs host_; // lists nothing before the first open, in the folder set up
 };
 
-TEST_F(HostFs, MatchesNamesWithoutRegardToTheCaseOfAsciiLetters) {
+TEST_F(HostFsTest, MatchesNamesWithoutRegardToTheCaseOfAsciiLetters) {
     for (const char* f : {"ANT.DAT",
                           "ant.dat",
                           "Ant.dat",
@@ -157,7 +166,7 @@ TEST_F(HostFs, MatchesNamesWithoutRegardToTheCaseOfAsciiLetters) {
         {"{X}.DAT", nullptr, ENOENT},
         {"`AT.DAT", "`at.dat"},
         {"@AT.DAT", nullptr, ENOENT},
-        // every length of a name's last eight bytes, and longer names
+        // short names of every length, and longer ones
         {"A", "a"},
         {"BC", "Bc"},
         {"DEF", "dEf"},
@@ -175,7 +184,7 @@ TEST_F(HostFs, MatchesNamesWithoutRegardToTheCaseOfAsciiLetters) {
     for (const Old& c : cases) expect_old(c);
 }
 
-TEST_F(HostFs, ManyNamesInOneDirectory) {
+TEST_F(HostFsTest, ManyNamesInOneDirectory) {
     // More names than any antenna directory holds, of every length up to 40.
     std::vector<std::string> names;
     for (int i = 0; i < 2000; ++i) {
@@ -194,7 +203,66 @@ TEST_F(HostFs, ManyNamesInOneDirectory) {
     }
 }
 
-TEST_F(HostFs, PathForms) {
+// The look-up worked out by looking at every name of the directory: the name
+// as written when it is there, else the first in byte order of those that
+// equal it once a-z are upper-cased; nothing when there is none.
+std::optional<std::string> first_match(const std::vector<std::string>& present,
+                                       const std::string& name) {
+    const auto upper = [](std::string t) {
+        for (char& ch : t) {
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        }
+        return t;
+    };
+    const auto bytes_less = [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+            });
+    };
+    std::optional<std::string> first;
+    for (const std::string& p : present) {
+        if (p == name) return p;
+        if (upper(p) == upper(name) && (!first || bytes_less(p, *first))) first = p;
+    }
+    return first;
+}
+
+TEST_F(HostFsTest, EveryNameOfASmallAlphabetAgreesWithTheWholeDirectoryScan) {
+    // Letters in both cases, the non-letters that differ from each other
+    // only in bit 0x20 as a-z do from A-Z, and code page letters above 127,
+    // which pair with nothing.
+    const std::string alphabet = "aAb[{@`\xe4\xc4";
+    std::vector<std::string> all;
+    for (std::size_t length = 1; length <= 3; ++length) {
+        std::string n(length, ' ');
+        for (std::size_t code = 0;; ++code) {
+            std::size_t rest = code;
+            for (char& ch : n) {
+                ch = alphabet[rest % alphabet.size()];
+                rest /= alphabet.size();
+            }
+            if (rest != 0) break;
+            all.push_back(n);
+        }
+    }
+    ASSERT_EQ(all.size(), 9u + 81u + 729u);
+    std::mt19937 pick(12);
+    std::vector<std::string> present;
+    for (const std::string& n : all) {
+        if (pick() % 5 < 2) {
+            present.push_back(n);
+            file("scan/" + n);
+        }
+    }
+    for (const std::string& n : all) {
+        const std::optional<std::string> found = first_match(present, n);
+        const std::string host = found ? "scan/" + *found : "";
+        expect_old({"SCAN\\" + n, found ? host.c_str() : nullptr, ENOENT});
+    }
+}
+
+TEST_F(HostFsTest, PathForms) {
     file("ant1/0123.dat", "angle file");
     file("ant1/sub/x.dat");
     const char* f = "angle file";
@@ -230,7 +298,7 @@ TEST_F(HostFs, PathForms) {
     for (const Old& c : cases) expect_old(c);
 }
 
-TEST_F(HostFs, OnlyRegularFilesOpenAndNothingWaitsOnAFifo) {
+TEST_F(HostFsTest, OnlyRegularFilesOpenAndNothingWaitsOnAFifo) {
     const Watchdog watchdog;
     file("ant1/0123.dat", "angle file");
     fs::create_directory("ant1/0124.DAT");
@@ -260,15 +328,9 @@ TEST_F(HostFs, OnlyRegularFilesOpenAndNothingWaitsOnAFifo) {
     close(o.fd);
 }
 
-// The place of a file the run writes whole: its directory's host path and the
-// name in it. What stands there (a file, a link, a directory) is not looked at.
-std::string place_of(const std::string& dos) {
-    const Place p = place_for_writing(dos);
-    if (p.error != 0) return std::string("error: ") + std::strerror(p.error);
-    return std::string(p.directory) + "|" + std::string(p.name);
-}
-
-TEST_F(HostFs, PlaceForWritingTakesTheNameAsWrittenOrItsCaseVariant) {
+// What stands under the name (a file, a link, a directory) is not looked at
+// here: the replacement of the file decides (textio/replace.hpp).
+TEST_F(HostFsTest, PlaceForWritingTakesTheNameAsWrittenOrItsCaseVariant) {
     file("out/cmplxamp.txt", "old");
     file("out/both.txt");
     file("out/BOTH.TXT");
@@ -300,7 +362,7 @@ TEST_F(HostFs, PlaceForWritingTakesTheNameAsWrittenOrItsCaseVariant) {
     EXPECT_FALSE(fs::exists("out/New.Txt"));
 }
 
-TEST_F(HostFs, PlaceForWritingFailures) {
+TEST_F(HostFsTest, PlaceForWritingFailures) {
     using namespace std::string_literals;
     file("out/result.txt");
     for (const auto& [dos, error] : std::vector<std::pair<std::string, int>>{
@@ -319,34 +381,38 @@ TEST_F(HostFs, PlaceForWritingFailures) {
     EXPECT_FALSE(fs::exists("out/missing"));
 }
 
-TEST_F(HostFs, NamesPlacedForWritingJoinTheListing) {
-    // enough new names to outgrow the table of a small directory; once the
-    // run has created them, an "OLD" open finds them in any case
+TEST_F(HostFsTest, NamesPlacedForWritingJoinTheListing) {
+    // created in a scrambled order, so that each new name has its place
+    // among the others: in front, behind, and between
     file("out/0000.DAT");
+    file("out/g.txt");
     expect_old({"OUT\\0000.DAT", "out/0000.DAT"});
-    for (int i = 1; i <= 300; ++i) {
+    for (int k = 1; k <= 300; ++k) {
+        const int i = k * 11 % 301; // 1 to 300, each once
         const std::string name = std::string("f").append(std::to_string(i)) + ".txt";
         EXPECT_EQ(place_of("OUT\\" + name), "out/|" + name);
-        file("out/" + name);
+        file("out/" + name, name);
         // placed again in another case: the same name
         const std::string upper = std::string("F").append(std::to_string(i)) + ".TXT";
         EXPECT_EQ(place_of("OUT\\" + upper), "out/|" + name);
     }
     expect_old({"OUT\\0000.DAT", "out/0000.DAT"});
+    expect_old({"OUT\\G.TXT", "out/g.txt"});
     for (int i = 1; i <= 300; ++i) {
         const std::string name = std::string("f").append(std::to_string(i)) + ".txt";
-        expect_old(
-            {std::string("OUT\\F").append(std::to_string(i)) + ".TXT", ("out/" + name).c_str()});
+        expect_old({std::string("OUT\\F").append(std::to_string(i)) + ".TXT", name.c_str()});
     }
+    expect_old({"OUT\\F0.TXT", nullptr, ENOENT});
+    expect_old({"OUT\\F301.TXT", nullptr, ENOENT});
 }
 
-TEST_F(HostFs, ADirectoryIsListedOnceAndMissesDoNotAskTheHost) {
+TEST_F(HostFsTest, ADirectoryIsListedOnceAndMissesDoNotAskTheHost) {
     file("ant1/0000.DAT");
     expect_old({"ANT1\\0000.DAT", "ant1/0000.DAT"});
     expect_old({"ANT2\\0000.DAT", nullptr, ENOENT});
 
     // files and directories that appear after the listing are not seen, by
-    // whatever spelling of the path, until the listings are forgotten
+    // whatever spelling of the path, until the next run
     file("ant1/0001.DAT");
     file("ant2/0000.DAT");
     expect_old({"ANT1\\0001.DAT", nullptr, ENOENT});
@@ -359,13 +425,17 @@ TEST_F(HostFs, ADirectoryIsListedOnceAndMissesDoNotAskTheHost) {
     fs::remove("ant1/0000.DAT");
     expect_old({"ANT1\\0000.DAT", nullptr, ENOENT});
 
-    forget_listings();
-    expect_old({"ANT1\\0001.DAT", "ant1/0001.DAT"});
-    expect_old({"ANT2\\0000.DAT", "ant2/0000.DAT"});
-    expect_old({"ANT1\\0000.DAT", nullptr, ENOENT});
+    // the next run lists the directories as they are now; this one still
+    // keeps what it saw
+    HostFs next_run;
+    ::expect_old(next_run, {"ANT1\\0001.DAT", "ant1/0001.DAT"});
+    ::expect_old(next_run, {"ANT2\\0000.DAT", "ant2/0000.DAT"});
+    ::expect_old(next_run, {"ANT1\\0000.DAT", nullptr, ENOENT});
+    expect_old({"ANT1\\0001.DAT", nullptr, ENOENT});
+    expect_old({"ANT2\\0000.DAT", nullptr, ENOENT});
 }
 
-TEST_F(HostFs, DirectoryThatMayNotBeListedIsUsedWithNamesAsWritten) {
+TEST_F(HostFsTest, DirectoryThatMayNotBeListedIsUsedWithNamesAsWritten) {
     if (geteuid() == 0) GTEST_SKIP() << "the superuser lists every directory";
     file("locked/0000.DAT");
     file("locked/lower.dat");

@@ -62,12 +62,10 @@ protected:
         char name[] = "/tmp/kolva-replace-XXXXXX";
         ASSERT_NE(::mkdtemp(name), nullptr);
         dir_ = name;
-        textio::hostfs::forget_listings();
     }
     void TearDown() override {
         std::error_code ec;
         fs::remove_all(dir_, ec);
-        textio::hostfs::forget_listings();
     }
     void put(const std::string& name, const std::string& bytes) const {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
@@ -79,13 +77,14 @@ protected:
     std::string directory() const { return dir_.string() + "/"; }
 
     fs::path dir_;
+    textio::HostFs host_; // the host file system of one run
 };
 
 TEST_F(ReplaceTest, MovedChannelsCloseTheirDescriptorsOnce) {
     put("0000.DAT", "first\r\nsecond\r\n");
     const int before = open_descriptors();
     {
-        InputFile a;
+        InputFile a(host_);
         ASSERT_TRUE(a.open_old((dir_ / "0000.DAT").string()));
         char record[textio::record_length];
         int length = 0;
@@ -97,20 +96,20 @@ TEST_F(ReplaceTest, MovedChannelsCloseTheirDescriptorsOnce) {
         ASSERT_EQ(b.get_record(record, length, std::source_location::current()),
                   textio::ReadError::none);
         EXPECT_EQ(std::string(record, static_cast<std::size_t>(length)), "second");
-        InputFile c;
+        InputFile c(host_);
         c = std::move(b);
         EXPECT_TRUE(c.connected());
         EXPECT_EQ(open_descriptors(), before + 1);
     }
     EXPECT_EQ(open_descriptors(), before);
     {
-        OutputFile a;
+        OutputFile a(host_);
         a.open((dir_ / "CMPLXAMP.TXT").string());
         a.put_record("   1   1", std::source_location::current());
         OutputFile b(std::move(a));
         EXPECT_FALSE(a.connected());
         b.put_record("ANT", std::source_location::current());
-        OutputFile c;
+        OutputFile c(host_);
         c = std::move(b);
         c.close();
         // the file of a moved-from channel is not dropped by its end
