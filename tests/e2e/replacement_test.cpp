@@ -57,6 +57,7 @@ struct Launch {
     mode_t umask = 022;
     std::string console_file; // standard output to this file; empty: a pipe
     bool input_pipe = false;  // standard input from a pipe the caller holds
+    int ignored = 0;          // a signal the caller ignores (nohup: SIGHUP)
 };
 
 Launch in(const std::string& cwd) {
@@ -111,6 +112,7 @@ Started start(const Launch& l) {
         std::signal(SIGPIPE, SIG_DFL);
         std::signal(SIGXFSZ, l.xfsz_ignored ? SIG_IGN : SIG_DFL);
         for (int s : {SIGTERM, SIGHUP, SIGINT}) std::signal(s, SIG_DFL);
+        if (l.ignored != 0) std::signal(l.ignored, SIG_IGN);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -627,6 +629,35 @@ TEST_F(Replacement, TerminationSignalsLeaveTheOldOrTheNewOutputAndNoTemporary) {
                 EXPECT_GT(tally.new_written, 0);
             }
         }
+    }
+}
+
+TEST_F(Replacement, ASignalTheCallerIgnoresStaysIgnored) {
+    // As under nohup: the run goes on to its end however often the signal
+    // comes.
+    for (const int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir t;
+        copy_largest(t, two_->antpar[0]);
+        earlier_output(t, two_->expected[1].cmplxamp);
+        Launch l = in(t.path());
+        l.console_file = t.path() + "/console.txt";
+        l.ignored = signal;
+        const Started s = start(l);
+        // from the prompt on, when the program is under way
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (e2e::read_file(l.console_file).find("ENTER NAME OF DIRECTORY") ==
+                   std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        for (int i = 0; i < 200 && ::kill(s.pid, signal) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        const auto o = finish(s, l);
+        EXPECT_EQ(o.signal, 0);
+        EXPECT_EQ(o.console, two_->expected[0].console("ANT"));
+        EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), two_->expected[0].cmplxamp);
     }
 }
 
