@@ -4,7 +4,7 @@
 //
 //   KOLVA_FAULT=call:n:cause[,call:n:cause...]
 //       the n-th call (from 1) of `call` fails with errno `cause`, given as
-//       a name (ENOSPC, EIO, EDQUOT, EXDEV, EMLINK, EACCES, EOPNOTSUPP,
+//       a name (ENOSPC, EIO, EDQUOT, EXDEV, EMLINK, EACCES, EOPNOTSUPP, EPERM,
 //       EROFS) or a number; `call` is one of
 //         write     a write to a descriptor above 2 (never the console)
 //         fsync     the file's, then the directory's
@@ -48,7 +48,7 @@ int cause_of(const char* text) {
     } names[] = {
         {"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EDQUOT", EDQUOT}, {"EXDEV", EXDEV},
         {"EMLINK", EMLINK}, {"EACCES", EACCES}, {"EROFS", EROFS},   {"EOPNOTSUPP", EOPNOTSUPP},
-        {"EFBIG", EFBIG}};
+        {"EFBIG", EFBIG},   {"EPERM", EPERM}};
     for (const auto& n : names) {
         if (std::strcmp(n.name, text) == 0) return n.value;
     }

@@ -7,7 +7,8 @@
 // left in the directory.
 //
 // KOLVA_KILLS (environment of the test) sets how many runs are killed per
-// signal; a few hundred by default.
+// signal; a few hundred by default (fewer in a sanitizer build), and the
+// rounds of two runs at once follow it.
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,7 @@ struct Fault {
     int cause;             // errno of the report
     Where where;           // the statement that reports it
     bool named_too = true; // the same holds with a named temporary
+    mode_t umask = 022;    // 077: the new file must be given the old one's mode
 };
 
 std::string fault_name(const Fault& f, bool named) {
@@ -363,7 +365,9 @@ TEST_F(Replacement, FaultsLeaveTheEarlierFileWhole) {
          Where::open},
         {"a directory that may not be written", false, -1, "tmpfile:1:EACCES,create:1:EACCES",
          EACCES, Where::open},
-        {"the mode cannot be given", false, -1, "fchmod:1:EIO", EIO, Where::open},
+        {"the mode cannot be given", false, -1, "fchmod:1:EIO", EIO, Where::open, true, 077},
+        // a DOS medium refuses modes; its files all have the same ones
+        {"a medium without modes", false, -1, "fchmod:1:EPERM", 0, Where::none, true, 077},
         {"the link of the temporary fails", true, -1, "linkat:1:EMLINK", EMLINK, Where::close,
          false},
         {"the rename fails", true, -1, "renameat:1:EIO", EIO, Where::close},
@@ -392,6 +396,7 @@ TEST_F(Replacement, FaultsLeaveTheEarlierFileWhole) {
             l.file_limit = f.file_limit;
             l.fault = f.shim;
             l.no_tmpfile = named;
+            l.umask = f.umask;
             const auto o = run(l);
             EXPECT_EQ(o.exit_status, 0);
             if (f.where == Where::none) {
@@ -493,9 +498,13 @@ TEST_F(Replacement, AFullFileSystem) {
 // ---------------------------------------------------------------------------
 // Signals at random instants.
 
+#ifndef KOLVA_KILLS_DEFAULT
+#define KOLVA_KILLS_DEFAULT 300
+#endif
+
 int kills_per_signal() {
     const char* n = std::getenv("KOLVA_KILLS");
-    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 300;
+    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : KOLVA_KILLS_DEFAULT;
 }
 
 // The names in the antenna directory other than the inputs and the output.
@@ -678,7 +687,8 @@ TEST_F(Replacement, TwoRunsAtOnceLeaveOneCompleteOutput) {
     const int last_pause = two_->expected[0].frequencies / 20;
     TempDir t;
     copy_largest(t, two_->antpar[0]);
-    for (int round = 0; round < 40; ++round) {
+    const int rounds = std::max(4, kills_per_signal() / 8);
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         Launch l[2] = {in(t.path()), in(t.path())};
         Started s[2];
@@ -884,18 +894,21 @@ TEST_F(Replacement, TheRecordsAreOnTheMediumBeforeTheRenameAndTheEntryAfterIt) {
         {"an existing file",
          true,
          false,
-         {"tmpfile", "fchmod 644", "write", "fsync", "linkat *", "renameat * CMPLXAMP.TXT",
+         {"tmpfile", "fchmod 640", "write", "fsync", "linkat *", "renameat * CMPLXAMP.TXT",
           "fsync"}},
         {"an existing file, named temporary",
          true,
          true,
-         {"tmpfile", "create", "fchmod 644", "write", "fsync", "renameat * CMPLXAMP.TXT", "fsync"}},
+         {"tmpfile", "create", "fchmod 640", "write", "fsync", "renameat * CMPLXAMP.TXT", "fsync"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir t;
         small_dir(t);
-        if (c.existing) earlier_output(t, "an earlier result\r\n");
+        if (c.existing) {
+            // a mode the umask would not give: the new file must be given it
+            ::chmod(earlier_output(t, "an earlier result\r\n").c_str(), 0640);
+        }
         Launch l = in(t.path());
         l.log = t.path() + "/calls.txt";
         l.no_tmpfile = c.named;
