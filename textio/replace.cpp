@@ -229,11 +229,16 @@ Replacement::Start Replacement::begin(std::string_view directory, std::string_vi
             // Only the superuser may give a file away; anyone else keeps it.
             (void)!fchown(fd_, old.st_uid, old.st_gid);
         }
-        if (fchmod(fd_, mode) != 0) {
-            const int e = errno;
-            discard();
-            error = e;
-            return Start::failed;
+        // A DOS medium gives every file the same bits and refuses to change
+        // them (EPERM): the new file has the old one's bits already.
+        struct stat now {};
+        if (fstat(fd_, &now) != 0 || (now.st_mode & 0777) != mode) {
+            if (fchmod(fd_, mode) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
+                const int e = errno;
+                discard();
+                error = e;
+                return Start::failed;
+            }
         }
     }
     return Start::ready;
