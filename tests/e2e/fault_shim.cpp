@@ -58,10 +58,10 @@ int cause_of(const char* text) {
 void load_faults() {
     if (g_fault_count >= 0) return;
     g_fault_count = 0;
-    const char* spec = std::getenv("KOLVA_FAULT");
-    if (spec == nullptr) return;
+    const char* faults = std::getenv("KOLVA_FAULT");
+    if (faults == nullptr) return;
     char copy[256];
-    std::snprintf(copy, sizeof copy, "%s", spec);
+    std::snprintf(copy, sizeof copy, "%s", faults);
     char* save = nullptr;
     for (char* item = strtok_r(copy, ",", &save); item != nullptr && g_fault_count < 8;
          item = strtok_r(nullptr, ",", &save)) {
