@@ -12,7 +12,9 @@
 //         create    an exclusive create (O_CREAT | O_EXCL)
 //         linkat, renameat, fchmod
 //       With n = 0 every call fails. When several match a call, the last
-//       one gives the cause.
+//       one gives the cause. A cause SIGINT, SIGTERM, SIGHUP or SIGKILL
+//       does not fail the call: the signal is raised once it is done (an
+//       operator's Ctrl-C or a kill arriving at that very moment).
 //   KOLVA_FAULT_LOG=path
 //       appends one line per call of the above (and of unlinkat) to path:
 //       "write", "fsync", "tmpfile", "create" (an exclusive create),
@@ -20,6 +22,7 @@
 //
 // Only what the tests need; nothing here knows the program's code.
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +55,31 @@ int cause_of(const char* text) {
     for (const auto& n : names) {
         if (std::strcmp(n.name, text) == 0) return n.value;
     }
+    // a signal: raised once the call itself is done
+    static const struct {
+        const char* name;
+        int value;
+    } signals[] = {
+        {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGKILL", SIGKILL}};
+    for (const auto& n : signals) {
+        if (std::strcmp(n.name, text) == 0) return -n.value;
+    }
     return std::atoi(text);
+}
+
+int g_raise = 0; // the signal to raise when the current call is done
+
+// Raises the signal a fault asked for, behind the call it came with.
+template <typename R>
+R then_raise(R result) {
+    if (g_raise != 0) {
+        const int saved = errno;
+        const int signal = g_raise;
+        g_raise = 0;
+        raise(signal);
+        errno = saved;
+    }
+    return result;
 }
 
 void load_faults() {
@@ -85,8 +112,12 @@ bool fails(const char* call) {
         if (std::strcmp(g_faults[i].call, call) != 0) continue;
         ++g_calls[i];
         if (g_faults[i].nth == 0 || g_faults[i].nth == g_calls[i]) {
-            errno = g_faults[i].cause;
-            fail = true;
+            if (g_faults[i].cause < 0) {
+                g_raise = -g_faults[i].cause;
+            } else {
+                errno = g_faults[i].cause;
+                fail = true;
+            }
         }
     }
     return fail;
@@ -131,14 +162,14 @@ ssize_t write(int fd, const void* buf, size_t n) {
         log_line("write");
         if (fails("write")) return -1;
     }
-    return real(fd, buf, n);
+    return then_raise(real(fd, buf, n));
 }
 
 int fsync(int fd) {
     static const auto real = next<int (*)(int)>("fsync");
     log_line("fsync");
     if (fails("fsync")) return -1;
-    return real(fd);
+    return then_raise(real(fd));
 }
 
 int openat(int dir, const char* path, int flags, ...) {
@@ -157,21 +188,21 @@ int openat(int dir, const char* path, int flags, ...) {
         log_line("create");
         if (fails("create")) return -1;
     }
-    return real(dir, path, flags, mode);
+    return then_raise(real(dir, path, flags, mode));
 }
 
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
     static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
     log_line("linkat %s", to);
     if (fails("linkat")) return -1;
-    return real(from_dir, from, to_dir, to, flags);
+    return then_raise(real(from_dir, from, to_dir, to, flags));
 }
 
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {
     static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
     log_line("renameat %s %s", from, to);
     if (fails("renameat")) return -1;
-    return real(from_dir, from, to_dir, to);
+    return then_raise(real(from_dir, from, to_dir, to));
 }
 
 int unlinkat(int dir, const char* path, int flags) {
@@ -184,7 +215,7 @@ int fchmod(int fd, mode_t mode) {
     static const auto real = next<int (*)(int, mode_t)>("fchmod");
     log_line("fchmod %o", static_cast<unsigned>(mode));
     if (fails("fchmod")) return -1;
-    return real(fd, mode);
+    return then_raise(real(fd, mode));
 }
 
 } // extern "C"

@@ -641,6 +641,90 @@ TEST_F(Replacement, TerminationSignalsLeaveTheOldOrTheNewOutputAndNoTemporary) {
     }
 }
 
+TEST_F(Replacement, SignalsAtChosenMomentsOfTheReplacement) {
+    // A signal raised by the fault library right behind one system call: the
+    // instants that random kills hit only now and then.
+    enum class End { ko05, killed, ok };
+    struct Case {
+        const char* what;
+        const char* shim;
+        int signal; // the signal that ends the process, for End::killed
+        End end;
+        Where where;    // of the KO-05 report
+        bool new_file;  // the new output is in place afterwards
+        int strays;     // hidden temporaries left
+        bool named_too; // the same with a named temporary
+    };
+    const Case cases[] = {
+        {"Ctrl-C during the second write", "write:2:SIGINT", 0, End::ko05, Where::writing, false, 0,
+         true},
+        {"Ctrl-C during the last write", "write:5:SIGINT", 0, End::ko05, Where::close, false, 0,
+         true},
+        {"Ctrl-C during the file's sync", "fsync:1:SIGINT", 0, End::ko05, Where::close, false, 0,
+         true},
+        {"Ctrl-C during the rename: too late to matter", "renameat:1:SIGINT", 0, End::ok,
+         Where::none, true, 0, true},
+        {"SIGTERM during a write", "write:3:SIGTERM", SIGTERM, End::killed, Where::none, false, 0,
+         true},
+        {"SIGHUP during the file's sync", "fsync:1:SIGHUP", SIGHUP, End::killed, Where::none, false,
+         0, true},
+        {"SIGTERM between the link and the rename", "linkat:1:SIGTERM", SIGTERM, End::killed,
+         Where::none, false, 0, false},
+        {"SIGHUP right after the rename", "renameat:1:SIGHUP", SIGHUP, End::killed, Where::none,
+         true, 0, true},
+        // the one moment a kill that cannot be caught leaves a temporary
+        {"SIGKILL between the link and the rename", "linkat:1:SIGKILL", SIGKILL, End::killed,
+         Where::none, false, 1, false},
+    };
+    const OutputStatements at = output_statements();
+    for (const bool named : {false, true}) {
+        for (const Case& c : cases) {
+            if (named && !c.named_too) continue;
+            SCOPED_TRACE(std::string(c.what) + (named ? " (named temporary)" : ""));
+            TempDir t;
+            copy_largest(t, two_->antpar[0]);
+            const std::string path = earlier_output(t, two_->expected[1].cmplxamp);
+            const ino_t inode = inode_of(path);
+            const auto before = e2e::file_states(t.path());
+            Launch l = in(t.path());
+            l.fault = c.shim;
+            l.no_tmpfile = named;
+            const auto o = run(l);
+            const auto& expected = two_->expected[0];
+            switch (c.end) {
+            case End::ko05: {
+                EXPECT_EQ(o.exit_status, 0);
+                const std::string upto = e2e::prompt_text() + expected.echo + expected.report +
+                                         records({" ", "ANT", expected.saving});
+                ASSERT_EQ(o.console.substr(0, upto.size()), upto);
+                EXPECT_TRUE(report_at(o.console.substr(upto.size()),
+                                      "*ERR* KO-05 program interrupted from keyboard",
+                                      c.where == Where::close ? at.close : at.writes))
+                    << o.console.substr(upto.size());
+                break;
+            }
+            case End::killed:
+                EXPECT_EQ(o.signal, c.signal);
+                break;
+            case End::ok:
+                EXPECT_EQ(o.exit_status, 0);
+                EXPECT_EQ(o.console, expected.console("ANT"));
+                break;
+            }
+            const auto left = strays(t.path() + "/ANT");
+            EXPECT_EQ(left.size(), static_cast<std::size_t>(c.strays));
+            for (const auto& name : left) EXPECT_TRUE(name.starts_with(".kolva-")) << name;
+            if (c.new_file) {
+                EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+            } else {
+                for (const auto& name : left) fs::remove(t.path() + "/ANT/" + name);
+                EXPECT_EQ(e2e::changes(before, t.path()), "");
+                EXPECT_EQ(inode_of(path), inode);
+            }
+        }
+    }
+}
+
 TEST_F(Replacement, ASignalTheCallerIgnoresStaysIgnored) {
     // As under nohup: the run goes on to its end however often the signal
     // comes.
