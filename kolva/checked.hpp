@@ -1,0 +1,20 @@
+// Arithmetic that no measurement guards.
+//
+// A frequency that only height series hold has a norm of zero, and an absurd
+// dB value or path length leaves the double range. Such a run ends with the
+// run-time error report, KO-01 for a zero divisor and KO-02 for a result
+// outside the double range, instead of writing "nan" or "inf" into
+// CMPLXAMP.TXT. `where` is the statement the report names.
+#pragma once
+
+#include <source_location>
+
+namespace kolva {
+
+// a / b; KO-01 when b is zero, KO-02 when the quotient is infinite.
+double divided(double a, double b, std::source_location where = std::source_location::current());
+
+// x itself; KO-02 when it is infinite or not a number.
+double finite(double x, std::source_location where = std::source_location::current());
+
+} // namespace kolva
