@@ -99,14 +99,14 @@ Options parse(const std::vector<std::string>& args, bool& help, bool& version) {
             version = true;
         } else if (a == "--no-plots") {
             o.plots = false;
-        } else if (auto v = value("-o"); v) {
-            o.output = *v;
-        } else if (auto v = value("--output"); v) {
-            o.output = *v;
-        } else if (auto v = value("--csv"); v) {
-            o.csv = *v;
-        } else if (auto v = value("--floor"); v) {
-            o.floor_db = parse_floor(*v);
+        } else if (auto out = value("-o"); out) {
+            o.output = *out;
+        } else if (auto output = value("--output"); output) {
+            o.output = *output;
+        } else if (auto csv = value("--csv"); csv) {
+            o.csv = *csv;
+        } else if (auto floor = value("--floor"); floor) {
+            o.floor_db = parse_floor(*floor);
         } else {
             throw UsageError{"unknown option '" + a + "'"};
         }
