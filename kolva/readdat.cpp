@@ -43,30 +43,6 @@ bool skip_to_next_item(const char* record, std::int32_t& column) {
 // instrument writes one, and it is taken as a faulty item.
 constexpr std::int32_t max_digits = 18;
 
-} // namespace
-
-void digint(std::int32_t& status, const char* record, std::int64_t& value, std::int32_t first,
-            std::int32_t stop) {
-    status = 1;
-    value = 0;
-    std::int64_t place = 1;
-    if (stop - first > max_digits) {
-        status = -1;
-        return;
-    }
-    for (std::int32_t j = stop - 1; j >= first; --j) {
-        const int digit = static_cast<unsigned char>(column_at(record, j)) - 48;
-        if (digit < 0 || digit > 9) {
-            status = -1;
-            return;
-        }
-        value = value + digit * place;
-        place = place * 10;
-    }
-}
-
-namespace {
-
 // The scan of getreal, silent: false unless digits with at most one point,
 // ended by a blank, begin at the column.
 bool scan_real(const char* record, std::int32_t& column, double& value) {
@@ -119,24 +95,6 @@ bool scan_int(const char* record, std::int32_t& column, std::int32_t& value) {
     return true;
 }
 
-} // namespace
-
-void getreal(Console& console, std::int32_t& status, const char* record, std::int32_t& column,
-             double& value, std::source_location caller) {
-    TraceFrame frame(caller);
-    status = 1;
-    if (!scan_real(record, column, value)) reject(console, status, record);
-}
-
-void getint(Console& console, std::int32_t& status, const char* record, std::int32_t& column,
-            std::int32_t& value, std::source_location caller) {
-    TraceFrame frame(caller);
-    status = 1;
-    if (!scan_int(record, column, value)) reject(console, status, record);
-}
-
-namespace {
-
 // An amplitude or a phase: a minus sign belongs to the number that begins in
 // the very next column (a blank there makes the number 0).
 bool signed_number(Console& console, const char* record, std::int32_t& column, double& result) {
@@ -185,6 +143,40 @@ bool data_items(Console& console, const char* record, std::int32_t column, doubl
 }
 
 } // namespace
+
+void digint(std::int32_t& status, const char* record, std::int64_t& value, std::int32_t first,
+            std::int32_t stop) {
+    status = 1;
+    value = 0;
+    std::int64_t place = 1;
+    if (stop - first > max_digits) {
+        status = -1;
+        return;
+    }
+    for (std::int32_t j = stop - 1; j >= first; --j) {
+        const int digit = static_cast<unsigned char>(column_at(record, j)) - 48;
+        if (digit < 0 || digit > 9) {
+            status = -1;
+            return;
+        }
+        value = value + digit * place;
+        place = place * 10;
+    }
+}
+
+void getreal(Console& console, std::int32_t& status, const char* record, std::int32_t& column,
+             double& value, std::source_location caller) {
+    TraceFrame frame(caller);
+    status = 1;
+    if (!scan_real(record, column, value)) reject(console, status, record);
+}
+
+void getint(Console& console, std::int32_t& status, const char* record, std::int32_t& column,
+            std::int32_t& value, std::source_location caller) {
+    TraceFrame frame(caller);
+    status = 1;
+    if (!scan_int(record, column, value)) reject(console, status, record);
+}
 
 void readdat(RecordSource& file, Console& console, std::int32_t& status, double& frequency,
              double& amplitude, double& phase, std::source_location caller) {
