@@ -41,7 +41,6 @@
 #include "fuzz_support.hpp"
 #include "kolva/driver.hpp"
 #include "textio/console.hpp"
-#include "textio/hostfs.hpp"
 
 namespace {
 
@@ -340,7 +339,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (::chdir(s.run.c_str()) != 0) fuzz::fail("chdir failed");
     s.console_input.reset("ANT\n\n\n\n\n\n\n");
     s.console_output.reset();
-    textio::hostfs::forget_listings();
     {
         textio::Console console(s.console_input.fd(), s.console_output.fd());
         const int status = kolva::run_on(console);
