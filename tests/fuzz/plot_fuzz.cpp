@@ -160,14 +160,7 @@ struct Setup {
 const Setup& setup() {
     static const Setup* s = [] {
         auto* n = new Setup;
-        // Memory-backed when the machine has it: each input writes a folder
-        // of plots.
-        char pattern[] = "/dev/shm/kolva-fuzz-plot-XXXXXX";
-        char fallback[] = "/tmp/kolva-fuzz-plot-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made == nullptr) made = ::mkdtemp(fallback);
-        if (made == nullptr) fuzz::fail("mkdtemp failed");
-        n->base = made;
+        n->base = fuzz::make_work_folder("kolva-fuzz-plot");
         fs::create_directory(n->base / "outside");
         std::FILE* f = std::fopen((n->base / "outside" / "victim").c_str(), "wb");
         if (!f || std::fputs("not to be changed\n", f) < 0 || std::fclose(f) != 0) {
