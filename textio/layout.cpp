@@ -1,5 +1,6 @@
 #include "textio/layout.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -190,13 +191,13 @@ ReadError read_formatted(RecordSource& source, std::span<const Item> layout,
     if (const ReadError e = source.get_record(record, length, where); e != ReadError::none) {
         return e;
     }
-    // A field behind the end of a short line reads blanks.
-    std::memset(record + length, ' ', static_cast<std::size_t>(record_length - length));
+    // The columns of a field that the record holds; a field behind the end of
+    // a short line reads blanks, which the field readers supply themselves.
     int column = 0;
     const Target* target = targets.begin();
     auto columns = [&](int width) {
-        const int start = column < record_length ? column : record_length;
-        const int end = column + width < record_length ? column + width : record_length;
+        const int start = std::min(column, length);
+        const int end = std::min(column + width, length);
         column += width;
         return std::string_view(record + start, static_cast<std::size_t>(end - start));
     };
@@ -214,12 +215,7 @@ ReadError read_formatted(RecordSource& source, std::span<const Item> layout,
             case ItemKind::text: {
                 if (t.kind != Target::Kind::text) layout_mismatch(where);
                 const int width = item.width == 0 ? t.length : item.width;
-                char padded[record_length];
-                const std::string_view cols = columns(width);
-                std::memcpy(padded, cols.data(), cols.size());
-                std::memset(padded + cols.size(), ' ',
-                            static_cast<std::size_t>(width) - cols.size());
-                read_text_field({padded, static_cast<std::size_t>(width)}, t.text, t.length);
+                read_text_field(columns(width), width, t.text, t.length);
                 break;
             }
             case ItemKind::integer:
