@@ -88,28 +88,41 @@ char* write_digits_backward(std::uint64_t n, char* end) {
     std::memcpy(out + 6, digit_pairs + 2 * (low % 100), 2);
 }
 
+// Four digits of n < 10^4 in front of `end`, as two pairs.
+[[gnu::always_inline]] inline char* write_4_digits_backward(std::uint32_t n, char* end) {
+    end -= 4;
+    std::memcpy(end, digit_pairs + 2 * (n / 100), 2);
+    std::memcpy(end + 2, digit_pairs + 2 * (n % 100), 2);
+    return end;
+}
+
 // Writes n < 10^count as exactly `count` digits (count <= 20), leading zeros
 // included, so that they end just before `end`; returns the first one.
-// Groups of eight from the back, then pairs, all in 32-bit arithmetic but
-// the split into groups.
+// Groups of eight from the back while more than eight are left; the last
+// eight or fewer (the only ones of the common fields) by four, two and one
+// in 32-bit arithmetic.
 [[gnu::always_inline]] inline char* write_digits_backward(std::uint64_t n, int count, char* end) {
-    if (count >= 8) {
+    for (; count > 8; count -= 8) {
         end -= 8;
         write_8_digits(static_cast<std::uint32_t>(n % 100000000), end);
         n /= 100000000;
-        count -= 8;
-        if (count >= 8) {
-            end -= 8;
-            write_8_digits(static_cast<std::uint32_t>(n % 100000000), end);
-            n /= 100000000;
-            count -= 8;
-        }
     }
-    auto rest = static_cast<std::uint32_t>(n);
-    for (; count >= 2; count -= 2) {
+    auto rest = static_cast<std::uint32_t>(n); // below 10^8 now
+    if (count >= 4) {
+        end = write_4_digits_backward(rest % 10000, end);
+        rest /= 10000;
+        count -= 4;
+    }
+    if (count >= 4) {
+        end = write_4_digits_backward(rest, end);
+        rest = 0;
+        count -= 4;
+    }
+    if (count >= 2) {
         end -= 2;
         std::memcpy(end, digit_pairs + 2 * (rest % 100), 2);
         rest /= 100;
+        count -= 2;
     }
     if (count > 0) *--end = static_cast<char>('0' + rest);
     return end;
@@ -282,7 +295,7 @@ Rounded round_exactly(double value, int d) {
     p = write_backward('0', r.fraction_digits - fraction_limit, p);
     *--p = '.';
     p = write_backward('0', r.integer_zeros, p);
-    p = write_digits_backward(r.whole, whole_length, p);
+    p = write_digits_backward(r.whole, p);
     if (write_zero) *--p = '0';
     if (minus) *--p = '-';
     if (p > blanked) write_backward(' ', static_cast<int>(p - blanked), p);
