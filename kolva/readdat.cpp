@@ -36,6 +36,16 @@ void reject(Console& console, std::int32_t& status, const DataRecord& record,
     status = -1;
 }
 
+// A parser's failure: the echo of the record under the parser's trace frame,
+// which stands only while it echoes (the one thing in a parser that can end
+// the run with a report). Out of line, so that the parsers stay small
+// enough to be inlined where the reader calls them.
+[[gnu::noinline]] void parser_failed(Console& console, std::int32_t& status,
+                                     const DataRecord& record, std::source_location caller) {
+    TraceFrame frame(caller);
+    reject(console, status, record);
+}
+
 // Steps past the column under the pointer, then over blanks. False when
 // nothing but blanks follows up to column 200.
 bool skip_to_next_item(const DataRecord& record, std::int32_t& column) {
@@ -199,22 +209,16 @@ void digint(std::int32_t& status, const DataRecord& record, std::int64_t& value,
     }
 }
 
-// The trace frame of a parser stands only while it echoes a faulty record:
-// the echo is the one thing in it that can end the run with a report.
 void getreal(Console& console, std::int32_t& status, const DataRecord& record, std::int32_t& column,
              double& value, std::source_location caller) {
     status = 1;
-    if (scan_real(record, column, value)) return;
-    TraceFrame frame(caller);
-    reject(console, status, record);
+    if (!scan_real(record, column, value)) parser_failed(console, status, record, caller);
 }
 
 void getint(Console& console, std::int32_t& status, const DataRecord& record, std::int32_t& column,
             std::int32_t& value, std::source_location caller) {
     status = 1;
-    if (scan_int(record, column, value)) return;
-    TraceFrame frame(caller);
-    reject(console, status, record);
+    if (!scan_int(record, column, value)) parser_failed(console, status, record, caller);
 }
 
 void readdat(RecordSource& file, Console& console, std::int32_t& status, double& frequency,

@@ -38,9 +38,12 @@ constexpr std::uint64_t power_of_ten[20] = {1u,
                                             1000000000000000000u,
                                             10000000000000000000u};
 
-// The same powers as doubles; every one of them is exact.
-constexpr double power_of_ten_real[17] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
-                                          1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+// From this magnitude on, a field of d decimals (d <= 17) has more than 16
+// digits and is cut at the 16th: 10^(16 - d). Every one of them is an exact
+// double; 0.1 as a double lies just above one tenth with no double in
+// between, so that the comparison with it is exact as well.
+constexpr double cut_threshold[18] = {1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8,
+                                      1e7,  1e6,  1e5,  1e4,  1e3,  1e2,  1e1,  1e0, 0.1};
 
 constexpr char digit_pairs[] = "00010203040506070809"
                                "10111213141516171819"
@@ -59,8 +62,6 @@ int decimal_length(std::uint64_t n) {
     return guess + (n >= power_of_ten[guess] ? 1 : 0);
 }
 
-// Writes the decimal digits of n so that they end just before `end`; returns
-// the first one. Zero writes nothing.
 char* write_digits_backward(std::uint64_t n, char* end) {
     while (n >= 100) {
         const auto pair = static_cast<unsigned>(n % 100);
@@ -198,15 +199,10 @@ Rounded round_quickly(std::uint64_t bits, double magnitude, int d) {
     const int exponent = biased == 0 ? -1074 : biased - 1075;
 
     // The limit cuts the field when the value has more than 16 - d digits in
-    // front of the point (d = 17: from one tenth on). Every 10^k used here is
-    // an exact double, and so is the comparison; 0.1 as a double lies just
-    // above one tenth with no double in between, so that comparison is exact
-    // as well.
+    // front of the point (d = 17: from one tenth on).
     Rounded r;
     r.fraction_digits = d;
-    const int free_digits = significant_digits - d;
-    const double threshold = free_digits >= 0 ? power_of_ten_real[free_digits] : 0.1;
-    if (magnitude >= threshold) {
+    if (magnitude >= cut_threshold[d]) {
         // Below 10^16 the whole number in front of the point has as many
         // digits as the value itself.
         const auto integer_digits = decimal_length(static_cast<std::uint64_t>(magnitude));
@@ -274,14 +270,17 @@ Rounded round_exactly(double value, int d) {
 // in both routes: the quick one is short enough for the call to show.
 [[gnu::always_inline]] inline void write_fixed(bool negative, const Rounded& r, int w, int d,
                                                char* out) {
-    const int whole_length = decimal_length(r.whole);
-    const bool zero_whole = whole_length == 0;
     const bool minus = negative && (r.whole != 0 || r.fraction != 0); // zero has no sign
-    const int length = (minus ? 1 : 0) + (zero_whole ? 1 : whole_length + r.integer_zeros) + 1 + d;
+    // The columns left in front of the point for the digits of the whole
+    // number; "0" takes one when it is zero.
+    const int room = w - d - 1 - (minus ? 1 : 0) - r.integer_zeros;
+    const bool zero_whole = r.whole == 0;
+    const bool fits =
+        zero_whole ? room >= 1 : room >= 20 || (room >= 1 && r.whole < power_of_ten[room]);
     bool write_zero = zero_whole;
-    if (length > w) {
+    if (!fits) {
         // One column short: a value below 1 begins with the point instead.
-        if (length != w + 1 || !zero_whole) return fill_asterisks(w, out);
+        if (!zero_whole || room != 0) return fill_asterisks(w, out);
         write_zero = false;
     }
 

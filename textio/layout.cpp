@@ -108,36 +108,31 @@ void write_formatted(RecordSink& sink, std::span<const Item> layout, std::span<c
     for (;;) {
         bool took_value = false;
         for (const Item& item : layout) {
+            if (item.kind == ItemKind::literal) {
+                const auto size = static_cast<int>(item.text.size());
+                for (int n = 0; n < item.repeat; ++n)
+                    std::memcpy(r.reserve(size), item.text.data(), item.text.size());
+                continue;
+            }
+            if (item.kind == ItemKind::record_break) {
+                for (int n = 0; n < item.repeat; ++n) r.end();
+                continue;
+            }
+            // A field: n of them, as long as values remain.
             for (int n = 0; n < item.repeat; ++n) {
-                switch (item.kind) {
-                case ItemKind::literal:
-                    std::memcpy(r.reserve(static_cast<int>(item.text.size())), item.text.data(),
-                                item.text.size());
-                    continue;
-                case ItemKind::record_break:
-                    r.end();
-                    continue;
-                default:
-                    break;
-                }
                 if (!cursor.remaining()) {
                     r.end();
                     return;
                 }
                 took_value = true;
-                switch (item.kind) {
-                case ItemKind::text:
+                if (item.kind == ItemKind::fixed) {
+                    const double value = cursor.take_real(where);
+                    fixed_field(value, item.width, item.digits, r.reserve(item.width));
+                } else if (item.kind == ItemKind::integer) {
+                    const std::int32_t value = cursor.take_integer(where);
+                    integer_field(value, item.width, r.reserve(item.width));
+                } else {
                     put_text_field(r, cursor.take_text(where), item.width);
-                    break;
-                case ItemKind::integer:
-                    integer_field(cursor.take_integer(where), item.width, r.reserve(item.width));
-                    break;
-                case ItemKind::fixed:
-                    fixed_field(cursor.take_real(where), item.width, item.digits,
-                                r.reserve(item.width));
-                    break;
-                default:
-                    break;
                 }
             }
         }
