@@ -82,12 +82,17 @@ constexpr std::int64_t power_of_ten[max_digits + 1] = {1,
 // (counted modulo 2^64; more than 18 digits are refused anyway) and the
 // column behind them.
 std::int32_t take_digits(const DataRecord& record, std::int32_t j, std::uint64_t& value) {
-    for (; j <= record.length; j = j + 1) {
-        const auto digit = static_cast<unsigned>(record.text[j - 1] - '0');
+    if (j < 1 || j > record.length) return j;
+    const char* p = record.text + (j - 1);
+    const char* const end = record.text + record.length;
+    std::uint64_t v = value;
+    for (; p != end; ++p) {
+        const auto digit = static_cast<unsigned>(*p - '0');
         if (digit > 9) break;
-        value = value * 10 + digit;
+        v = v * 10 + digit;
     }
-    return j;
+    value = v;
+    return static_cast<std::int32_t>(p - record.text) + 1;
 }
 
 // Whether the digits from `first` up to the column `stop` that ends them
@@ -106,7 +111,7 @@ bool scan_real(const DataRecord& record, std::int32_t& column, double& value) {
     const char end = record.column(j);
     if ((end != '.' && end != ' ') || !good_part(column, j)) return false;
     if (end == ' ') {
-        value = static_cast<double>(whole);
+        value = static_cast<double>(static_cast<std::int64_t>(whole));
         column = j;
         return true;
     }
@@ -116,8 +121,11 @@ bool scan_real(const DataRecord& record, std::int32_t& column, double& value) {
     std::uint64_t fraction = 0;
     j = take_digits(record, j, fraction);
     if (record.column(j) != ' ' || !good_part(column, j)) return false;
-    value = static_cast<double>(fraction) / static_cast<double>(power_of_ten[j - column]) +
-            static_cast<double>(whole);
+    // Both parts have at most 18 digits: their values as signed 64-bit
+    // integers are the same.
+    value = static_cast<double>(static_cast<std::int64_t>(fraction)) /
+                static_cast<double>(power_of_ten[j - column]) +
+            static_cast<double>(static_cast<std::int64_t>(whole));
     column = j;
     return true;
 }

@@ -331,19 +331,19 @@ void write_exponent_form(double value, char* out) {
     std::memcpy(out + free_real_width - length, text, static_cast<std::size_t>(length));
 }
 
+// Iw, written from the last column to the first like Fw.d.
 void write_integer(std::int32_t value, int w, char* out) {
     const bool negative = value < 0;
     const std::uint32_t magnitude =
         negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    char digits[12];
-    char* const end = digits + sizeof digits;
-    char* first = write_digits_backward(magnitude, end);
-    if (first == end) *--first = '0';
-    if (negative) *--first = '-';
-    const auto length = static_cast<int>(end - first);
-    if (length > w) return fill_asterisks(w, out);
-    std::memset(out, ' ', static_cast<std::size_t>(w - length));
-    std::memcpy(out + w - length, first, static_cast<std::size_t>(length));
+    // The columns left for the digits; zero has one, "0".
+    const int room = w - (negative ? 1 : 0);
+    if (room < 1 || (room < 10 && magnitude >= power_of_ten[room])) return fill_asterisks(w, out);
+    const char* const blanked = blank_front(w, out);
+    char* p = write_digits_backward(magnitude, out + w);
+    if (magnitude == 0) *--p = '0';
+    if (negative) *--p = '-';
+    if (p > blanked) write_backward(' ', static_cast<int>(p - blanked), p);
 }
 
 } // namespace
