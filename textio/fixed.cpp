@@ -138,7 +138,7 @@ char* write_backward(char c, int count, char* end) {
 // Sets the first min(w, 8) columns blank with one or two stores of a fixed
 // size (overlapping for w < 8); returns the end of what is blank. Fields
 // narrower than four columns are left alone.
-const char* blank_front(int w, char* out) {
+[[gnu::always_inline]] inline const char* blank_front(int w, char* out) {
     if (w >= 8) {
         std::memcpy(out, "        ", 8);
         return out + 8;
