@@ -62,6 +62,8 @@ int decimal_length(std::uint64_t n) {
     return guess + (n >= power_of_ten[guess] ? 1 : 0);
 }
 
+// Writes the decimal digits of n so that they end just before `end`; returns
+// the first one. Zero writes nothing.
 char* write_digits_backward(std::uint64_t n, char* end) {
     while (n >= 100) {
         const auto pair = static_cast<unsigned>(n % 100);
