@@ -131,9 +131,11 @@ char* write_digits_backward(std::uint64_t n, char* end) {
     return end;
 }
 
-// A run of one character in front of `end`; returns its first column.
+// A run of one character in front of `end`; returns its first column. The
+// runs of a field (zeros of a cut value, blanks past the eighth column) are
+// empty on almost every line.
 char* write_backward(char c, int count, char* end) {
-    for (; count > 0; --count) *--end = c;
+    for (; count > 0; --count) [[unlikely]]* --end = c;
     return end;
 }
 
@@ -189,7 +191,10 @@ struct Rounded {
 };
 
 // The quick route: |value| below 10^16 and d <= 17, so that the part behind
-// the point scaled by 10^d fits in 128 bits and the whole number in 64.
+// the point scaled by 10^d fits in 128 bits and the whole number in 64. The
+// cases that are rare on a run's lines (a value cut at 16 digits, a whole
+// number, a carry, a field too narrow) are marked unlikely, so that the
+// common path is laid out straight.
 constexpr double quick_limit = 1e16;
 constexpr int quick_max_decimals = 17;
 
@@ -204,7 +209,7 @@ Rounded round_quickly(std::uint64_t bits, double magnitude, int d) {
     // front of the point (d = 17: from one tenth on).
     Rounded r;
     r.fraction_digits = d;
-    if (magnitude >= cut_threshold[d]) {
+    if (magnitude >= cut_threshold[d]) [[unlikely]] {
         // Below 10^16 the whole number in front of the point has as many
         // digits as the value itself.
         const auto integer_digits = decimal_length(static_cast<std::uint64_t>(magnitude));
@@ -220,13 +225,13 @@ Rounded round_quickly(std::uint64_t bits, double magnitude, int d) {
     // when their top bit is set. A smaller value takes the 128-bit product
     // (below 2^110) shifted. A carry out of the decimals (0.9999 to 1.000)
     // goes to the whole number.
-    if (exponent >= 0) {
+    if (exponent >= 0) [[unlikely]] {
         r.whole = significand << exponent;
         return r;
     }
     const int shift = -exponent;
     const std::uint64_t unit = power_of_ten[r.fraction_digits];
-    if (shift < 64) {
+    if (shift < 64) [[likely]] {
         r.whole = significand >> shift;
         const uint128 product = uint128{significand << (64 - shift)} * unit;
         r.fraction =
@@ -235,7 +240,7 @@ Rounded round_quickly(std::uint64_t bits, double magnitude, int d) {
         const uint128 scaled = uint128{significand} * unit;
         r.fraction = static_cast<std::uint64_t>(((scaled >> (shift - 1)) + 1) >> 1);
     } // else below half a unit of the last decimal
-    if (r.fraction == unit) {
+    if (r.fraction == unit) [[unlikely]] {
         r.fraction = 0;
         ++r.whole;
     }
@@ -280,7 +285,7 @@ Rounded round_exactly(double value, int d) {
     const bool fits =
         zero_whole ? room >= 1 : room >= 20 || (room >= 1 && r.whole < power_of_ten[room]);
     bool write_zero = zero_whole;
-    if (!fits) {
+    if (!fits) [[unlikely]] {
         // One column short: a value below 1 begins with the point instead.
         if (!zero_whole || room != 0) return fill_asterisks(w, out);
         write_zero = false;
@@ -299,7 +304,8 @@ Rounded round_exactly(double value, int d) {
     p = write_digits_backward(r.whole, p);
     if (write_zero) *--p = '0';
     if (minus) *--p = '-';
-    if (p > blanked) write_backward(' ', static_cast<int>(p - blanked), p);
+    if (p > blanked) [[unlikely]]
+        write_backward(' ', static_cast<int>(p - blanked), p);
 }
 
 // Exponent form of the free-form real: 16 significant digits as one digit,
@@ -363,7 +369,7 @@ void fixed_field(double value, int w, int d, char* out) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const double magnitude = std::fabs(value);
     // Not-a-number and infinity fail the first test and go the exact way.
-    if (!(magnitude < quick_limit) || d > quick_max_decimals)
+    if (!(magnitude < quick_limit) || d > quick_max_decimals) [[unlikely]]
         return exact_fixed_field(value, w, d, out);
     write_fixed((bits >> 63) != 0, round_quickly(bits, magnitude, d), w, d, out);
 }
