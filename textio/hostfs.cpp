@@ -13,16 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "textio/hostfile.hpp"
 
 namespace textio::hostfs {
 namespace {
 
-// Longest single name the host accepts; anything longer cannot be there.
-constexpr std::size_t max_name = NAME_MAX;
+using hostfile::Kind;
+using hostfile::max_name;
 
 bool is_separator(char c) {
     return c == '\\' || c == '/';
@@ -136,7 +133,7 @@ struct Dir;
 struct Entry {
     std::uint32_t offset; // of the name in Dir::names and Dir::folded
     std::uint16_t length;
-    unsigned char type;   // d_type of the listing
+    Kind type;            // as the listing says
     Dir* child = nullptr; // this entry as a directory, once a path went through it
 };
 
@@ -173,9 +170,10 @@ struct Cache {
     std::vector<std::unique_ptr<Dir>> dirs;
     // A directory reached by another spelling of its path (".\ANT1",
     // "ANT1\SUB\..", a link) is the same one, listed once.
-    std::map<std::pair<dev_t, ino_t>, Dir*> by_identity;
-    Dir* root = nullptr; // both made when first used
-    Dir* cwd = nullptr;
+    std::map<hostfile::Identity, Dir*> by_identity;
+    // The directories paths start from, by host spelling ("" the current
+    // directory, the root, a drive), each made when first used.
+    std::vector<std::pair<std::string, Dir*>> starts;
 
     // The directory part of the last path, up to its last separator:
     // discovery keeps it and changes only the file name, hundreds of
@@ -192,16 +190,9 @@ struct Cache {
     void reset() {
         dirs.clear();
         by_identity.clear();
-        root = nullptr;
-        cwd = nullptr;
+        starts.clear();
         last_valid = false;
         last_listed = false;
-    }
-
-    Dir* make(std::string host) {
-        dirs.push_back(std::make_unique<Dir>());
-        dirs.back()->host = std::move(host);
-        return dirs.back().get();
     }
 };
 
@@ -249,24 +240,8 @@ void build_table(Dir& d) {
     }
 }
 
-// Reads the whole directory h and closes it.
-void list(Dir& d, DIR* h) {
-    errno = 0;
-    while (const dirent* de = readdir(h)) {
-        const std::size_t n = std::strlen(de->d_name);
-        if (is_dot_name(de->d_name, n) || n > max_name) continue;
-        d.entries.push_back(Entry{static_cast<std::uint32_t>(d.names.size()),
-                                  static_cast<std::uint16_t>(n), de->d_type});
-        d.names.append(de->d_name, n);
-    }
-    const bool complete = errno == 0;
-    closedir(h);
-    if (!complete) {
-        d.names.clear();
-        d.entries.clear();
-        d.state = Dir::State::unlisted;
-        return;
-    }
+// Sorts the names the host listed into case groups and builds their table.
+void index_listing(Dir& d) {
     d.folded.resize(d.names.size());
     std::transform(d.names.begin(), d.names.end(), d.folded.begin(), fold);
     std::sort(d.entries.begin(), d.entries.end(),
@@ -317,7 +292,7 @@ long find(const Dir& d, std::string_view name) {
 
 // A name the run itself created joins the listing as a case group of its own
 // (it was created only because no case variant was there).
-void add(Dir& d, std::string_view name, unsigned char type) {
+void add(Dir& d, std::string_view name, Kind type) {
     const auto index = static_cast<std::uint32_t>(d.entries.size());
     d.entries.push_back(Entry{static_cast<std::uint32_t>(d.names.size()),
                               static_cast<std::uint16_t>(name.size()), type});
@@ -340,53 +315,81 @@ std::string_view entry_name(const Dir& d, long k) {
     return std::string_view(d.names.data() + e.offset, e.length);
 }
 
-bool may_be_directory(unsigned char type) {
-    return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
+bool may_be_directory(Kind type) {
+    return type == Kind::directory || type == Kind::link || type == Kind::unknown;
 }
+
+// Takes a directory's names from the host, unless the run listed the same
+// directory before under another spelling.
+struct Lister final : hostfile::ListingSink {
+    Lister(Cache& cache, Dir& dir) : c(cache), d(dir) {}
+    bool seen(const hostfile::Identity& id) override {
+        const auto same = c.by_identity.find(id);
+        if (same == c.by_identity.end()) return false;
+        earlier = same->second;
+        return true;
+    }
+    void add(std::string_view name, Kind kind) override {
+        if (name.size() > max_name) return;
+        d.entries.push_back(Entry{static_cast<std::uint32_t>(d.names.size()),
+                                  static_cast<std::uint16_t>(name.size()), kind});
+        d.names.append(name);
+    }
+    Cache& c;
+    Dir& d;
+    Dir* earlier = nullptr;
+};
 
 // The directory at host path, listed when the run has not seen it before.
 Dir* enter(Cache& c, std::string host) {
-    DIR* h = opendir(host.empty() ? "." : host.c_str());
-    if (h == nullptr) {
-        const int e = errno;
-        Dir* d = c.make(std::move(host));
-        if (e == ENOENT || e == ENOTDIR || e == ELOOP || e == ENAMETOOLONG) {
-            d->error = e;
-        } else {
-            d->state = Dir::State::unlisted; // e.g. no read permission: names as written
-        }
-        return d;
+    auto fresh = std::make_unique<Dir>();
+    fresh->host = std::move(host);
+    Dir& d = *fresh;
+    Lister lister(c, d);
+    hostfile::Identity id;
+    bool identified = false;
+    int error = 0;
+    switch (hostfile::list(d.host, lister, id, identified, error)) {
+    case hostfile::Listing::seen:
+        return lister.earlier;
+    case hostfile::Listing::listed:
+        index_listing(d);
+        if (identified) c.by_identity.emplace(id, &d);
+        break;
+    case hostfile::Listing::unlisted:
+        d.names.clear();
+        d.entries.clear();
+        d.state = Dir::State::unlisted;
+        if (identified) c.by_identity.emplace(id, &d);
+        break;
+    case hostfile::Listing::missing:
+        d.error = error;
+        break;
     }
-    struct stat st;
-    const bool known = fstat(dirfd(h), &st) == 0;
-    if (known) {
-        const auto same = c.by_identity.find({st.st_dev, st.st_ino});
-        if (same != c.by_identity.end()) {
-            closedir(h);
-            return same->second;
-        }
-    }
-    Dir* d = c.make(std::move(host));
-    list(*d, h);
-    if (known) c.by_identity.emplace(std::pair{st.st_dev, st.st_ino}, d);
-    return d;
+    c.dirs.push_back(std::move(fresh));
+    return &d;
 }
 
 Dir* enter(Cache& c, const Dir& parent, std::string_view name) {
     std::string host;
     host.reserve(parent.host.size() + name.size() + 1);
-    host.append(parent.host).append(name).push_back('/');
+    host.append(parent.host).append(name).push_back(hostfile::separator);
     return enter(c, std::move(host));
 }
 
 // The directory named by the components of prefix; nullptr with error set
 // when it is not there.
 Dir* resolve(Cache& c, std::string_view prefix, int& error) {
-    const bool absolute = !prefix.empty() && is_separator(prefix.front());
-    Dir*& start = absolute ? c.root : c.cwd;
-    if (start == nullptr) start = enter(c, absolute ? "/" : "");
-    Dir* d = start;
-    std::size_t i = 0;
+    hostfile::Start from = hostfile::start_of(prefix);
+    Dir* d = nullptr;
+    for (const auto& [host, dir] : c.starts) {
+        if (host == from.host) d = dir;
+    }
+    if (d == nullptr) {
+        d = enter(c, from.host);
+        c.starts.emplace_back(std::move(from.host), d);
+    }
+    std::size_t i = from.length;
     for (;;) {
         if (d->state == Dir::State::missing) {
             error = d->error;
@@ -488,52 +491,20 @@ const char* host_path(Cache& c, const Dir& d, std::string_view name, int& error)
     return c.path;
 }
 
-int not_regular(mode_t mode) {
-    return S_ISDIR(mode) ? EISDIR : ENXIO;
-}
-
-// fd was opened without waiting (a FIFO's open would otherwise block until
-// the other side comes); it stays open only when it is a regular file, and
-// then blocking.
-Opened keep_if_regular(int fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        const int e = errno;
-        close(fd);
-        return Opened{-1, e, false};
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        return Opened{-1, not_regular(st.st_mode), false};
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-        const int e = errno;
-        close(fd);
-        return Opened{-1, e, false};
-    }
-    return Opened{fd, 0, false};
-}
-
 Opened open_for_reading(Cache& c, const Dir& d, std::string_view name) {
     int error = 0;
     const char* path = host_path(c, d, name, error);
     if (path == nullptr) return Opened{-1, error, false};
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return Opened{-1, errno, false};
-    return keep_if_regular(fd);
+    return hostfile::open_reading(path);
 }
 
 // A name found in a listing: its type there spares opening what is plainly
 // not a file.
 [[gnu::noinline]] Opened open_listed(Cache& c, const Dir& d, long k) {
     switch (d.entries[static_cast<std::size_t>(k)].type) {
-    case DT_DIR:
+    case Kind::directory:
         return Opened{-1, EISDIR, false};
-    case DT_FIFO:
-    case DT_CHR:
-    case DT_BLK:
-    case DT_SOCK:
+    case Kind::special:
         return Opened{-1, ENXIO, false};
     default:
         return open_for_reading(c, d, entry_name(d, k));
@@ -580,32 +551,8 @@ Opened open_for_writing(std::string_view dos_path) {
     const char* path = host_path(c, d, k >= 0 ? entry_name(d, k) : t.name, error);
     if (path == nullptr) return Opened{-1, error, false};
 
-    int fd;
-    struct stat st;
-    if (stat(path, &st) == 0) {
-        // A device takes the records as they come and reports its own
-        // failures, such as a full medium.
-        if (S_ISCHR(st.st_mode)) {
-            fd = open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
-            return fd >= 0 ? Opened{fd, 0, false} : Opened{-1, errno, false};
-        }
-        if (!S_ISREG(st.st_mode)) return Opened{-1, not_regular(st.st_mode), false};
-        // The DOS read-only attribute: kept even where the superuser could
-        // write, so that a protected data set is never overwritten.
-        if ((st.st_mode & 0222) == 0) return Opened{-1, 0, true};
-        fd = open(path, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) {
-            const int e = errno;
-            if (e == EACCES || e == EPERM || e == EROFS) return Opened{-1, 0, true};
-            return Opened{-1, e, false};
-        }
-    } else {
-        if (errno != ENOENT) return Opened{-1, errno, false};
-        fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-        if (fd < 0) return Opened{-1, errno, false};
-    }
-    const Opened o = keep_if_regular(fd);
-    if (o.fd >= 0 && listed && k < 0) add(d, t.name, DT_REG);
+    const Opened o = hostfile::open_writing(path);
+    if (o.fd >= 0 && listed && k < 0) add(d, t.name, Kind::file);
     return o;
 }
 

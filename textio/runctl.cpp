@@ -1,8 +1,8 @@
 #include "textio/runctl.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
-#include <csignal>
 #include <cstring>
 
 namespace textio {
@@ -14,12 +14,11 @@ TraceEntry g_frames[RunReport::max_trace];
 int g_depth = 0;
 int g_overflow = 0;
 
-volatile std::sig_atomic_t g_under_way = 0;
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void on_interrupt(int) {
-    if (g_under_way) g_interrupted = 1;
-}
+// Written by the interrupt's handler, which on some hosts runs on a thread
+// of its own: lock-free atomics are safe from a signal handler and a thread.
+std::atomic<int> g_under_way = 0;
+std::atomic<int> g_interrupted = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 std::string_view unit_name(const char* path) {
     // The source unit is named by its file, without the build's directories.
@@ -102,16 +101,8 @@ int format_report(const RunReport& report, char* out) {
     return n;
 }
 
-void install_interrupt_handler() {
-    struct sigaction sa {};
-    sa.sa_handler = on_interrupt;
-    sigemptyset(&sa.sa_mask);
-    // No SA_RESTART: a console read that the operator interrupts ends at once.
-    sa.sa_flags = 0;
-    sigaction(SIGINT, &sa, nullptr);
-    // A closed pipe on the console is a failed write, reported like any other,
-    // not a death by signal.
-    std::signal(SIGPIPE, SIG_IGN);
+void note_interrupt() {
+    if (g_under_way) g_interrupted = 1;
 }
 
 Operation::Operation() {

@@ -62,7 +62,8 @@ int format_report(const RunReport& report, char* out);
 
 // The keyboard interrupt. An interrupt that arrives while a console or file
 // operation is under way is remembered, and ends the run with KO-05 once
-// that operation is over; at any other time it has no effect.
+// that operation is over; at any other time it has no effect. (Installed by
+// the console's host calls, console_host_*.cpp.)
 void install_interrupt_handler();
 
 // Brackets one read, write, open, rewind or close.
@@ -75,6 +76,10 @@ public:
     // Raises KO-05 when an interrupt arrived during the operation.
     void finish(std::source_location where);
 };
+
+// The keyboard interrupt has come: called from the signal handler (or the
+// console's control handler thread), and safe there.
+void note_interrupt();
 
 // True when an interrupt arrived during the current operation.
 bool interrupt_pending();
