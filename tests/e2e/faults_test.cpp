@@ -150,8 +150,7 @@ e2e::Outcome run_with_stdout(const std::string& cwd, std::string_view input,
         std::signal(SIGPIPE, SIG_DFL);
         setup_stdout();
         if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-        ::execl(e2e::kolva_binary(), "kolva", static_cast<char*>(nullptr));
-        ::_exit(127);
+        e2e::exec_kolva();
     }
     ::close(in_fd);
     int status = 0;

@@ -59,8 +59,35 @@ void TempDir::mkdir(std::string_view relative) const {
     fs::create_directories(fs::path(path_) / relative);
 }
 
+namespace {
+
+const char* windows_build() {
+    const char* value = std::getenv("KOLVA_E2E_WINDOWS");
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+} // namespace
+
+bool under_wine() {
+    return windows_build() != nullptr;
+}
+
 const char* kolva_binary() {
-    return KOLVA_BINARY;
+    static const std::string exe =
+        under_wine() ? std::string(windows_build()) + "/kolva.exe" : std::string(KOLVA_BINARY);
+    return exe.c_str();
+}
+
+void exec_kolva() {
+    if (under_wine()) {
+        const std::string prefix = std::string(windows_build()) + "/wine";
+        ::setenv("WINEPREFIX", prefix.c_str(), 1);
+        ::setenv("WINEDEBUG", "-all", 1);
+        ::execl(KOLVA_WINE, "wine64", kolva_binary(), static_cast<char*>(nullptr));
+    } else {
+        ::execl(kolva_binary(), "kolva", static_cast<char*>(nullptr));
+    }
+    ::_exit(127);
 }
 
 namespace {
@@ -141,8 +168,7 @@ int spawn_kolva(const std::string& cwd, int input_fd, int output_fd) {
         // pipe alive behind the program's back.
         for (int fd = 3; fd < 256; ++fd) ::close(fd);
         if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-        ::execl(KOLVA_BINARY, "kolva", static_cast<char*>(nullptr));
-        ::_exit(127);
+        exec_kolva();
     }
     ::close(input_fd);
     ::close(output_fd);
