@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "textio/errtext.hpp"
+
 namespace textio {
 
 Console::Console(int input_fd, int output_fd) : out_fd_(output_fd) {
@@ -36,7 +38,7 @@ void Console::flush(std::source_location where) {
     used_ = 0;
     if (!ok) {
         broken_ = true;
-        raise_report("IO", 9, "system file error - ", std::strerror(cause), where);
+        raise_report("IO", 9, "system file error - ", system_error_text(cause), where);
     }
     op.finish(where);
 }

@@ -35,11 +35,24 @@ bool is_console_input(HANDLE h) {
     return GetFileType(h) == FILE_TYPE_CHAR && GetConsoleMode(h, &mode);
 }
 
+// A standard stream the caller left closed has no handle, or one that the
+// system no longer knows (as Wine gives for a closed descriptor).
+bool is_closed(int fd) {
+    const intptr_t osf = _get_osfhandle(fd);
+    if (osf < 0) return true;
+    const auto h = reinterpret_cast<HANDLE>(osf);
+    DWORD done = 0;
+    char none = 0;
+    const BOOL ok =
+        fd == 0 ? ReadFile(h, &none, 0, &done, nullptr) : WriteFile(h, &none, 0, &done, nullptr);
+    return !ok && GetLastError() == ERROR_INVALID_HANDLE;
+}
+
 } // namespace
 
 void prepare_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd) {
-        if (_get_osfhandle(fd) < 0) {
+        if (is_closed(fd)) {
             const int null = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
             if (null >= 0 && null != fd) {
                 _dup2(null, fd);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "textio/errtext.hpp"
 #include "textio/hostfs.hpp"
 #include "textio/runctl.hpp"
 
@@ -101,7 +102,7 @@ void OutputFile::open(std::string_view path_field, std::source_location where) {
     Operation op;
     const hostfs::Opened file = hostfs::open_for_writing(trimmed_path(path_field));
     if (file.fd < 0 && !file.read_only) {
-        raise_report("IO", 9, "system file error - ", std::strerror(file.error), where);
+        raise_report("IO", 9, "system file error - ", system_error_text(file.error), where);
     }
     fd_ = file.fd;
     read_only_ = file.read_only;
@@ -120,7 +121,7 @@ void OutputFile::flush(std::source_location where) {
         const ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            raise_report("IO", 9, "system file error - ", std::strerror(errno), where);
+            raise_report("IO", 9, "system file error - ", system_error_text(errno), where);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
@@ -154,13 +155,13 @@ void OutputFile::close(std::source_location where) {
     if (regular_ && written_) {
         const off_t end = ::lseek(fd_, 0, SEEK_CUR);
         if (end >= 0 && ::ftruncate(fd_, end) != 0) {
-            raise_report("IO", 9, "system file error - ", std::strerror(errno), where);
+            raise_report("IO", 9, "system file error - ", system_error_text(errno), where);
         }
     }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
-        raise_report("IO", 9, "system file error - ", std::strerror(errno), where);
+        raise_report("IO", 9, "system file error - ", system_error_text(errno), where);
     }
     op.finish(where);
 }

@@ -47,6 +47,9 @@ std::string console_until_saving(const std::vector<e2e::Series>& series) {
 }
 
 TEST(e2eFaults, OutputFileOnAFullDevice) {
+    // A link to a device node has no counterpart on a Windows file system;
+    // Wine does not open the device behind it.
+    if (e2e::under_wine()) GTEST_SKIP() << "a POSIX device link";
     TempDir t;
     antenna(t);
     ASSERT_EQ(::symlink("/dev/full", path_in(t, "ANT/CMPLXAMP.TXT").c_str()), 0);
