@@ -78,11 +78,42 @@ const char* kolva_binary() {
     return exe.c_str();
 }
 
+namespace {
+
+void enter_wine_prefix() {
+    const std::string prefix = std::string(windows_build()) + "/wine";
+    ::setenv("WINEPREFIX", prefix.c_str(), 1);
+    ::setenv("WINEDEBUG", "-all", 1);
+}
+
+} // namespace
+
+std::string windows_path(const std::string& host_path) {
+    std::string p = "Z:" + host_path;
+    for (char& c : p) {
+        if (c == '/') c = '\\';
+    }
+    return p;
+}
+
+int run_windows_command(const std::vector<std::string>& command) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        enter_wine_prefix();
+        std::vector<char*> argv{const_cast<char*>("wine64")};
+        for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(KOLVA_WINE, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 void exec_kolva() {
     if (under_wine()) {
-        const std::string prefix = std::string(windows_build()) + "/wine";
-        ::setenv("WINEPREFIX", prefix.c_str(), 1);
-        ::setenv("WINEDEBUG", "-all", 1);
+        enter_wine_prefix();
         ::execl(KOLVA_WINE, "wine64", kolva_binary(), static_cast<char*>(nullptr));
     } else {
         ::execl(kolva_binary(), "kolva", static_cast<char*>(nullptr));

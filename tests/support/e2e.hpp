@@ -59,6 +59,12 @@ std::string read_file(const std::string& path);
 const char* kolva_binary();
 bool under_wine();
 
+// Under Wine: the Windows spelling of a host path (Wine's drive Z: is the
+// host's root), and a Windows command run to its end in the test's Wine
+// prefix (its exit status, -1 when it did not exit).
+std::string windows_path(const std::string& host_path);
+int run_windows_command(const std::vector<std::string>& command);
+
 // In a child process set up for the run: becomes the program under test.
 [[noreturn]] void exec_kolva();
 

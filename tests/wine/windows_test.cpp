@@ -1,0 +1,118 @@
+// What only the Windows build does, run under Wine: DOS paths with drive
+// letters handed to the system as they are, the read-only attribute set the
+// Windows way, and the console's line ends. (The rest of its behaviour is held
+// by the same end-to-end tests as the Linux build's.)
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/antenna.hpp"
+#include "support/e2e.hpp"
+
+namespace {
+
+using e2e::records;
+using e2e::Sample;
+using e2e::TempDir;
+
+const std::vector<Sample> kData = {{"100.0", "0", "0"}, {"250.125", "-3", "45"}};
+
+void antenna(const TempDir& t) {
+    t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "0", "1.5"));
+    t.write("ANT/0000.DAT", e2e::measurement_file(kData));
+}
+
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!e2e::under_wine()) GTEST_SKIP() << "the Windows build only";
+    }
+};
+
+// The directory typed at the prompt in the forms a Windows user types it;
+// Wine's drive Z: is the host's root and the run's current directory is the
+// antenna's parent folder on that drive.
+TEST_F(Windows, DirectoryNamedWithDriveLetters) {
+    TempDir t;
+    antenna(t);
+    const std::string parent = e2e::windows_path(t.path()); // Z:\tmp\kolva-e2e-...
+    const std::string rooted = parent.substr(2);            // \tmp\kolva-e2e-...
+    // The drive and the names in lower case.
+    std::string lower = parent + "\\ant";
+    lower[0] = 'z';
+    struct Case {
+        std::string typed;
+        const char* line_end;
+    };
+    const Case cases[] = {
+        {parent + "\\ANT", "\n"},
+        {lower, "\n"},
+        {rooted + "\\ANT", "\n"},   // the root of the current drive
+        {"Z:ANT", "\n"},            // the current directory of drive Z
+        {parent + "\\ANT", "\r\n"}, // a line ended as a Windows console ends it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto expected = e2e::expect_run(c.typed, 0.0, {{0.0, 1.5, kData}});
+        const auto run = e2e::run_kolva(t.path(), c.typed + c.line_end);
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.console, expected.console(c.typed));
+        EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+    }
+}
+
+TEST_F(Windows, DriveThatIsNotThereHasNoParameterFile) {
+    TempDir t;
+    antenna(t);
+    const auto run = e2e::run_kolva(t.path(), "Q:\\ANT\n");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.console,
+              e2e::prompt_text() + records({"COULD NOT FIND FILE:Q:\\ANT\\ANTPAR.TXT"}));
+}
+
+// The read-only attribute, set with the system's own attrib command: the run
+// reports IO-30 at the first record and the file keeps its bytes.
+TEST_F(Windows, ReadOnlyAttributeGivesIo30AndKeepsTheFile) {
+    TempDir t;
+    antenna(t);
+    const std::string old =
+        records({"    0    0    3", "ANT", "ANGLE VALUES:", "", "HEIGHT VALUES:", ""});
+    t.write("ANT/CMPLXAMP.TXT", old);
+    ASSERT_EQ(e2e::run_windows_command(
+                  {"attrib", "+r", e2e::windows_path(t.path() + "/ANT/CMPLXAMP.TXT")}),
+              0);
+    const auto before = e2e::file_states(t.path());
+    const auto run = e2e::run_kolva(t.path(), "ANT\n");
+    const auto e = e2e::expect_run("ANT", 0.0, {{0.0, 1.5, kData}});
+    const std::string upto = e2e::prompt_text() + e.echo + e.report;
+    ASSERT_EQ(run.console.substr(0, upto.size()), upto);
+    EXPECT_TRUE(
+        e2e::is_error_report(run.console.substr(upto.size()),
+                             R"(\*ERR\* IO-30 i/o operation not consistent with file attributes)"))
+        << run.console.substr(upto.size());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), old);
+    EXPECT_EQ(e2e::changes(before, t.path()), "");
+    // Once the attribute is cleared, the same run replaces the file.
+    ASSERT_EQ(e2e::run_windows_command(
+                  {"attrib", "-r", e2e::windows_path(t.path() + "/ANT/CMPLXAMP.TXT")}),
+              0);
+    const auto again = e2e::run_kolva(t.path(), "ANT\n");
+    EXPECT_EQ(again.console, e.console("ANT"));
+    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), e.cmplxamp);
+}
+
+// Every record the console shows ends with exactly one CR LF: a console in
+// text mode would write CR CR LF.
+TEST_F(Windows, ConsoleRecordsEndWithOneCrLf) {
+    TempDir t;
+    antenna(t);
+    const auto run = e2e::run_kolva(t.path(), "ANT\n");
+    ASSERT_FALSE(run.console.empty());
+    EXPECT_EQ(run.console.find("\r\r"), std::string::npos);
+    EXPECT_TRUE(e2e::split_records(run.console).has_value());
+}
+
+} // namespace
