@@ -78,11 +78,18 @@ const char* kolva_binary() {
     return exe.c_str();
 }
 
+const char* wine_loader() {
+    return KOLVA_WINE;
+}
+
+std::string wine_prefix() {
+    return under_wine() ? std::string(windows_build()) + "/wine" : std::string();
+}
+
 namespace {
 
 void enter_wine_prefix() {
-    const std::string prefix = std::string(windows_build()) + "/wine";
-    ::setenv("WINEPREFIX", prefix.c_str(), 1);
+    ::setenv("WINEPREFIX", wine_prefix().c_str(), 1);
     ::setenv("WINEDEBUG", "-all", 1);
 }
 

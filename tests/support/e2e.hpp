@@ -64,6 +64,9 @@ bool under_wine();
 // prefix (its exit status, -1 when it did not exit).
 std::string windows_path(const std::string& host_path);
 int run_windows_command(const std::vector<std::string>& command);
+// The Wine loader and the test's Wine prefix.
+const char* wine_loader();
+std::string wine_prefix();
 
 // In a child process set up for the run: becomes the program under test.
 [[noreturn]] void exec_kolva();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,39 @@ TEST_F(Windows, ConsoleRecordsEndWithOneCrLf) {
     ASSERT_FALSE(run.console.empty());
     EXPECT_EQ(run.console.find("\r\r"), std::string::npos);
     EXPECT_TRUE(e2e::split_records(run.console).has_value());
+}
+
+// Discovery tries every name a measurement file may have: with a height
+// step of 5 dm at a HEIGHT of 1.5 m, 3600 angle names and 360 names at each
+// of 37 heights. The directory is listed once (FindFirstFile, FindNextFile),
+// and only the names that are there reach the system; Wine's trace of its
+// file calls shows which.
+TEST_F(Windows, MissingNamesReachNoSystemCall) {
+    TempDir t;
+    t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "5", "1.5"));
+    t.write("ANT/0000.DAT", e2e::measurement_file(kData));
+    t.write("ANT/000H015M.DAT", e2e::measurement_file(kData));
+    t.write("input", "ANT\n");
+    const std::string command = "cd '" + t.path() + "' && WINEPREFIX='" + e2e::wine_prefix() +
+                                "' WINEDEBUG=trace+file '" + e2e::wine_loader() + "' '" +
+                                e2e::kolva_binary() + "' <input >console 2>trace";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(t.read("console").ends_with("OK\r\n"));
+    const std::string trace = t.read("trace");
+    // Every call of the file system's functions on a name in ANT.
+    // Wine shows a name as L"ANT\\0000.DAT", its backslash doubled.
+    const std::regex call(
+        R"re(((?:CreateFile|GetFileAttributes|FindFirstFile)\w*) L"ANT\\\\([^"]*)")re");
+    std::set<std::string> names;
+    int listings = 0;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), call);
+         it != std::sregex_iterator(); ++it) {
+        names.insert((*it)[2]);
+        if ((*it)[1].str().starts_with("FindFirstFile")) ++listings;
+    }
+    EXPECT_EQ(listings, 1);
+    EXPECT_EQ(names, (std::set<std::string>{"", "*", "ANTPAR.TXT", "0000.DAT", "000H015M.DAT",
+                                            "CMPLXAMP.TXT"}));
 }
 
 } // namespace
