@@ -25,6 +25,17 @@ inline constexpr char separator = '/';
 // (NAME_MAX on POSIX, the component limit of Win32 paths on Windows.)
 inline constexpr std::size_t max_name = 255;
 
+// Whether the host's file system matches the national letters (bytes above
+// 127 in the active code page) without regard to their case, by its own
+// upper-case table, as FAT and NTFS do on Windows. A name with such a letter
+// that the listing lacks is then asked of the system, which applies its own
+// rule; discovery's names are plain ASCII and never cost a call.
+#ifdef _WIN32
+inline constexpr bool folds_national_letters = true;
+#else
+inline constexpr bool folds_national_letters = false;
+#endif
+
 // What a listing says a name is.
 enum class Kind : unsigned char {
     unknown,   // the listing does not say: open it to see

@@ -125,6 +125,18 @@ struct Key {
     return Key{static_cast<std::uint32_t>(h), seps != 0};
 }
 
+// A name the listing lacks that the host's own case rule may still find.
+bool ask_host(std::string_view name) {
+    if constexpr (!hostfile::folds_national_letters) {
+        return false;
+    } else {
+        for (const char ch : name) {
+            if (static_cast<unsigned char>(ch) > 127) return true;
+        }
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The directories seen in this run.
 
@@ -406,12 +418,7 @@ Dir* resolve(Cache& c, std::string_view prefix, int& error) {
             Dir*& next = name.size() == 1 ? d->dot : d->dotdot;
             if (next == nullptr) next = enter(c, *d, name);
             d = next;
-        } else if (d->state == Dir::State::listed) {
-            const long k = find(*d, name);
-            if (k < 0) {
-                error = name.size() > max_name ? ENAMETOOLONG : ENOENT;
-                return nullptr;
-            }
+        } else if (const long k = d->state == Dir::State::listed ? find(*d, name) : -1; k >= 0) {
             Entry& e = d->entries[static_cast<std::size_t>(k)];
             if (!may_be_directory(e.type)) {
                 error = ENOTDIR;
@@ -419,6 +426,9 @@ Dir* resolve(Cache& c, std::string_view prefix, int& error) {
             }
             if (e.child == nullptr) e.child = enter(c, *d, entry_name(*d, k));
             d = e.child;
+        } else if (d->state == Dir::State::listed && !ask_host(name)) {
+            error = name.size() > max_name ? ENAMETOOLONG : ENOENT;
+            return nullptr;
         } else {
             Dir* next = nullptr;
             for (const auto& [n, sub] : d->as_written) {
@@ -516,8 +526,9 @@ Opened open_for_reading(Cache& c, const Dir& d, std::string_view name) {
     if (t.dir == nullptr) return Opened{-1, t.error, false};
     if (t.dir->state != Dir::State::listed) return open_for_reading(c, *t.dir, t.name);
     const long k = find(*t.dir, t.name);
-    if (k < 0) return Opened{-1, t.name.size() > max_name ? ENAMETOOLONG : ENOENT, false};
-    return open_listed(c, *t.dir, k);
+    if (k >= 0) return open_listed(c, *t.dir, k);
+    if (ask_host(t.name)) return open_for_reading(c, *t.dir, t.name);
+    return Opened{-1, t.name.size() > max_name ? ENAMETOOLONG : ENOENT, false};
 }
 
 } // namespace
@@ -532,8 +543,8 @@ Opened open_existing(std::string_view dos_path) {
         const Key kn = key(name, n);
         if (!kn.has_separator && !is_dot_name(name, n)) {
             const long k = find(*c.last_dir, name, n, kn.hash);
-            if (k < 0) return Opened{-1, ENOENT, false};
-            return open_listed(c, *c.last_dir, k);
+            if (k >= 0) return open_listed(c, *c.last_dir, k);
+            if (!ask_host({name, n})) return Opened{-1, ENOENT, false};
         }
     }
     return open_existing_slow(c, dos_path);

@@ -3,12 +3,15 @@
 // file system, where names copied from DOS media often arrive in lower case.
 //
 // A path is split at every backslash (or slash). One that begins with a
-// separator starts at the host's root directory, any other at the current
-// directory. Empty components are skipped; "." and ".." are used as written.
-// Every other component is taken as written when it exists, otherwise as the
-// name in its directory that differs only in the case of the letters a-z (the
-// first in byte order among several); bytes above 127, the national letters
-// of the DOS code page, must match exactly.
+// separator starts at the host's root directory (on Windows: the root of the
+// current drive; "C:\" starts at the root of drive C, "C:" at its current
+// directory), any other at the current directory. Empty components are
+// skipped; "." and ".." are used as written. Every other component is taken
+// as written when it exists, otherwise as the name in its directory that
+// differs only in the case of the letters a-z (the first in byte order among
+// several); bytes above 127, the national letters of the DOS code page, must
+// match exactly on POSIX, while on Windows the file system's own case rule
+// decides for them.
 //
 // Each directory is listed at most once per run and kept in memory, so that
 // discovery can try hundreds of thousands of names that are not there without

@@ -75,6 +75,22 @@ TEST_F(Windows, DriveThatIsNotThereHasNoParameterFile) {
               e2e::prompt_text() + records({"COULD NOT FIND FILE:Q:\\ANT\\ANTPAR.TXT"}));
 }
 
+// Names are bytes in the active code page (1252 under Wine here): the
+// antenna directory "ANTÉ" is typed with É or é as one byte, and the file
+// system's own case rule finds it either way.
+TEST_F(Windows, NationalLettersAreBytesOfTheCodePage) {
+    TempDir t;
+    t.write("ANT\xc3\x89/ANTPAR.TXT", e2e::antpar_file("0.0", "0", "1.5")); // UTF-8 on the host
+    t.write("ANT\xc3\x89/0000.DAT", e2e::measurement_file(kData));
+    for (const std::string typed : {"ANT\xc9", "ant\xe9"}) {
+        SCOPED_TRACE(typed);
+        const auto expected = e2e::expect_run(typed, 0.0, {{0.0, 1.5, kData}});
+        const auto run = e2e::run_kolva(t.path(), typed + "\n");
+        EXPECT_EQ(run.console, expected.console(typed));
+        EXPECT_EQ(t.read("ANT\xc3\x89/CMPLXAMP.TXT"), expected.cmplxamp);
+    }
+}
+
 // The read-only attribute, set with the system's own attrib command: the run
 // reports IO-30 at the first record and the file keeps its bytes.
 TEST_F(Windows, ReadOnlyAttributeGivesIo30AndKeepsTheFile) {
