@@ -20,4 +20,8 @@ void prepare_standard_streams();
 // otherwise an interrupted read is resumed.
 long read_input(int fd, char* buffer, std::size_t size, bool interruptible);
 
+// Writes from data what fd takes at once, at most size bytes: the count, or
+// -1 with errno set (EINTR: nothing written, try again).
+long write_output(int fd, const char* data, std::size_t size);
+
 } // namespace textio

@@ -66,6 +66,10 @@ void install_interrupt_handler() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+long write_output(int fd, const char* data, std::size_t size) {
+    return ::write(fd, data, size);
+}
+
 long read_input(int fd, char* buffer, std::size_t size, bool interruptible) {
     for (;;) {
         if (interruptible && !wait_for_input(fd)) return -1;

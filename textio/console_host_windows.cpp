@@ -70,6 +70,11 @@ void install_interrupt_handler() {
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
+long write_output(int fd, const char* data, std::size_t size) {
+    const unsigned chunk = size > 0x40000000 ? 0x40000000u : static_cast<unsigned>(size);
+    return _write(fd, data, chunk);
+}
+
 long read_input(int fd, char* buffer, std::size_t size, bool interruptible) {
     const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     if (h == INVALID_HANDLE_VALUE) {

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "textio/console_host.hpp"
 #include "textio/errtext.hpp"
-#include "textio/hostfs.hpp"
 #include "textio/runctl.hpp"
 
 namespace textio {
@@ -39,7 +39,7 @@ bool InputFile::open_old(std::string_view path_field, std::source_location where
         fd_ = -1;
         lines_.detach();
     }
-    const hostfs::Opened file = hostfs::open_existing(trimmed_path(path_field));
+    const HostFs::Opened file = host_->open_existing(trimmed_path(path_field));
     if (file.fd >= 0) {
         fd_ = file.fd;
         at_end_ = false;
@@ -100,7 +100,7 @@ OutputFile::~OutputFile() {
 
 void OutputFile::open(std::string_view path_field, std::source_location where) {
     Operation op;
-    const hostfs::Opened file = hostfs::open_for_writing(trimmed_path(path_field));
+    const HostFs::Opened file = host_->open_for_writing(trimmed_path(path_field));
     if (file.fd < 0 && !file.read_only) {
         raise_report("IO", 9, "system file error - ", system_error_text(file.error), where);
     }
@@ -118,7 +118,7 @@ void OutputFile::flush(std::source_location where) {
     std::size_t left = used_;
     used_ = 0;
     while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
+        const long n = write_output(fd_, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             raise_report("IO", 9, "system file error - ", system_error_text(errno), where);

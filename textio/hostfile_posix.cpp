@@ -40,24 +40,24 @@ int not_regular(mode_t mode) {
 // fd was opened without waiting (a FIFO's open would otherwise block until
 // the other side comes); it stays open only when it is a regular file, and
 // then blocking.
-hostfs::Opened keep_if_regular(int fd) {
+HostFs::Opened keep_if_regular(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) {
         const int e = errno;
         close(fd);
-        return hostfs::Opened{-1, e, false};
+        return HostFs::Opened{-1, e, false};
     }
     if (!S_ISREG(st.st_mode)) {
         close(fd);
-        return hostfs::Opened{-1, not_regular(st.st_mode), false};
+        return HostFs::Opened{-1, not_regular(st.st_mode), false};
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
         const int e = errno;
         close(fd);
-        return hostfs::Opened{-1, e, false};
+        return HostFs::Opened{-1, e, false};
     }
-    return hostfs::Opened{fd, 0, false};
+    return HostFs::Opened{fd, 0, false};
 }
 
 } // namespace
@@ -102,13 +102,13 @@ Listing list(const std::string& host, ListingSink& sink, Identity& id, bool& ide
     return complete ? Listing::listed : Listing::unlisted;
 }
 
-hostfs::Opened open_reading(const char* host_path) {
+HostFs::Opened open_reading(const char* host_path) {
     const int fd = open(host_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return hostfs::Opened{-1, errno, false};
+    if (fd < 0) return HostFs::Opened{-1, errno, false};
     return keep_if_regular(fd);
 }
 
-hostfs::Opened open_writing(const char* host_path) {
+HostFs::Opened open_writing(const char* host_path) {
     int fd;
     struct stat st;
     if (stat(host_path, &st) == 0) {
@@ -116,22 +116,22 @@ hostfs::Opened open_writing(const char* host_path) {
         // failures, such as a full medium.
         if (S_ISCHR(st.st_mode)) {
             fd = open(host_path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
-            return fd >= 0 ? hostfs::Opened{fd, 0, false} : hostfs::Opened{-1, errno, false};
+            return fd >= 0 ? HostFs::Opened{fd, 0, false} : HostFs::Opened{-1, errno, false};
         }
-        if (!S_ISREG(st.st_mode)) return hostfs::Opened{-1, not_regular(st.st_mode), false};
+        if (!S_ISREG(st.st_mode)) return HostFs::Opened{-1, not_regular(st.st_mode), false};
         // The DOS read-only attribute: kept even where the superuser could
         // write, so that a protected data set is never overwritten.
-        if ((st.st_mode & 0222) == 0) return hostfs::Opened{-1, 0, true};
+        if ((st.st_mode & 0222) == 0) return HostFs::Opened{-1, 0, true};
         fd = open(host_path, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) {
             const int e = errno;
-            if (e == EACCES || e == EPERM || e == EROFS) return hostfs::Opened{-1, 0, true};
-            return hostfs::Opened{-1, e, false};
+            if (e == EACCES || e == EPERM || e == EROFS) return HostFs::Opened{-1, 0, true};
+            return HostFs::Opened{-1, e, false};
         }
     } else {
-        if (errno != ENOENT) return hostfs::Opened{-1, errno, false};
+        if (errno != ENOENT) return HostFs::Opened{-1, errno, false};
         fd = open(host_path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-        if (fd < 0) return hostfs::Opened{-1, errno, false};
+        if (fd < 0) return HostFs::Opened{-1, errno, false};
     }
     return keep_if_regular(fd);
 }

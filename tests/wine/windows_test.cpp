@@ -91,6 +91,29 @@ TEST_F(Windows, NationalLettersAreBytesOfTheCodePage) {
     }
 }
 
+// A height of 14800 decimetres puts the character of code 196 in the name,
+// 15010 decimetres the code 198: in code page 1252 the letters "Ä" and "Æ",
+// which the host holds as UTF-8. (The name formed at 18000 decimetres, code
+// 228 "ä", is not tried: discovery passes over every name its index of the
+// listing lacks, and the index pairs only a-z with A-Z, as on every host.)
+TEST_F(Windows, HeightFieldAboveAsciiIsALetterOfTheCodePage) {
+    TempDir t;
+    const std::vector<Sample> at_1480 = {{"100.0", "-2", "2"}, {"250.125", "-2", "2"}};
+    t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "10", "1501.0"));
+    t.write("ANT/0000.DAT", e2e::measurement_file(kData));
+    t.write("ANT/000H\xc3\x84"
+            "00M.DAT",
+            e2e::measurement_file(at_1480));
+    t.write("ANT/000H\xc3\x86"
+            "10M.DAT",
+            e2e::measurement_file(kData));
+    const auto expected = e2e::expect_run("ANT", 0.0, {{0.0, 1501.0, kData}},
+                                          {{0.0, 1480.0, at_1480}, {0.0, 1501.0, kData}});
+    const auto run = e2e::run_kolva(t.path(), "ANT\n");
+    EXPECT_EQ(run.console, expected.console("ANT"));
+    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+}
+
 // The read-only attribute, set with the system's own attrib command: the run
 // reports IO-30 at the first record and the file keeps its bytes.
 TEST_F(Windows, ReadOnlyAttributeGivesIo30AndKeepsTheFile) {
