@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/personality.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,7 +89,11 @@ std::string wine_prefix() {
 
 namespace {
 
+// In the child that becomes a Wine process. Wine maps a page at a fixed
+// address, which a randomised address space takes now and then ("failed to
+// map the shared user data"): the process runs without the randomisation.
 void enter_wine_prefix() {
+    ::personality(ADDR_NO_RANDOMIZE);
     ::setenv("WINEPREFIX", wine_prefix().c_str(), 1);
     ::setenv("WINEDEBUG", "-all", 1);
 }

@@ -169,7 +169,7 @@ TEST_F(Windows, MissingNamesReachNoSystemCall) {
     t.write("ANT/000H015M.DAT", e2e::measurement_file(kData));
     t.write("input", "ANT\n");
     const std::string command = "cd '" + t.path() + "' && WINEPREFIX='" + e2e::wine_prefix() +
-                                "' WINEDEBUG=trace+file '" + e2e::wine_loader() + "' '" +
+                                "' WINEDEBUG=trace+file setarch -R '" + e2e::wine_loader() + "' '" +
                                 e2e::kolva_binary() + "' <input >console 2>trace";
     ASSERT_EQ(std::system(command.c_str()), 0);
     ASSERT_TRUE(t.read("console").ends_with("OK\r\n"));
