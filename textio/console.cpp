@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include "textio/console_host.hpp"
-#include "textio/errtext.hpp"
 
 namespace textio {
 
@@ -39,7 +38,7 @@ void Console::flush(std::source_location where) {
     used_ = 0;
     if (!ok) {
         broken_ = true;
-        raise_report("IO", 9, "system file error - ", system_error_text(cause), where);
+        raise_system_error(cause, where);
     }
     op.finish(where);
 }

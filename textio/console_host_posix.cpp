@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "textio/replace.hpp"
 #include "textio/runctl.hpp"
 
 namespace textio {
@@ -15,6 +16,25 @@ namespace {
 
 extern "C" void on_interrupt(int) {
     note_interrupt();
+}
+
+extern "C" void on_termination(int signal) {
+    replace::remove_temporary_on_signal();
+    // The handler was reset to the default on entry and the signal is not
+    // blocked in here: raising it again ends the process by it.
+    raise(signal);
+}
+
+// Handles `signal` with on_termination unless the caller ignores it.
+void end_by_signal(int signal) {
+    struct sigaction now {};
+    if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
+    struct sigaction sa {};
+    sa.sa_handler = on_termination;
+    sigfillset(&sa.sa_mask);
+    sigdelset(&sa.sa_mask, signal);
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(signal, &sa, nullptr);
 }
 
 // Waits until the console has input. The keyboard interrupt is let through
@@ -64,6 +84,9 @@ void install_interrupt_handler() {
     // A closed pipe on the console is a failed write, reported like any other,
     // not a death by signal.
     std::signal(SIGPIPE, SIG_IGN);
+    end_by_signal(SIGTERM);
+    end_by_signal(SIGHUP);
+    end_by_signal(SIGXFSZ);
 }
 
 long write_output(int fd, const char* data, std::size_t size) {

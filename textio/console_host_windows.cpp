@@ -9,6 +9,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "textio/replace.hpp"
 #include "textio/runctl.hpp"
 
 namespace textio {
@@ -19,7 +20,13 @@ HANDLE g_interrupt_event = nullptr; // set by the handler, for the waiting read
 HANDLE g_main_thread = nullptr;     // whose blocked read of a pipe the handler cancels
 
 BOOL WINAPI on_console_event(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+        // The console closed, the user logging off, the system shutting
+        // down: the process ends as by default, without the output file's
+        // hidden temporary.
+        replace::remove_temporary_on_signal();
+        return FALSE;
+    }
     note_interrupt();
     if (interrupt_pending()) {
         if (g_interrupt_event != nullptr) SetEvent(g_interrupt_event);
@@ -71,8 +78,35 @@ void install_interrupt_handler() {
 }
 
 long write_output(int fd, const char* data, std::size_t size) {
-    const unsigned chunk = size > 0x40000000 ? 0x40000000u : static_cast<unsigned>(size);
-    return _write(fd, data, chunk);
+    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    const DWORD chunk = size > 0x40000000 ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD done = 0;
+    if (WriteFile(h, data, chunk, &done, nullptr)) return static_cast<long>(done);
+    const DWORD error = GetLastError();
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        errno = ENOSPC;
+        break;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+        errno = EPIPE;
+        break;
+    case ERROR_ACCESS_DENIED:
+        errno = EACCES;
+        break;
+    case ERROR_FILE_TOO_LARGE:
+        errno = EFBIG;
+        break;
+    default:
+        errno = EIO;
+        break;
+    }
+    return -1;
 }
 
 long read_input(int fd, char* buffer, std::size_t size, bool interruptible) {

@@ -89,10 +89,4 @@ Listing list(const std::string& host, ListingSink& sink, Identity& id, bool& ide
 // directory gives EISDIR, a FIFO, device or socket ENXIO (never waited on).
 HostFs::Opened open_reading(const char* host_path);
 
-// Opens the file at the host path for writing from its start without
-// emptying it, creating it when missing. The read-only
-// attribute, or a file that may not be written, gives read_only; a character
-// device is opened as it is; a directory gives EISDIR, a FIFO or socket ENXIO.
-HostFs::Opened open_writing(const char* host_path);
-
 } // namespace textio::hostfile

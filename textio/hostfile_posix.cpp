@@ -45,19 +45,19 @@ HostFs::Opened keep_if_regular(int fd) {
     if (fstat(fd, &st) != 0) {
         const int e = errno;
         close(fd);
-        return HostFs::Opened{-1, e, false};
+        return HostFs::Opened{-1, e};
     }
     if (!S_ISREG(st.st_mode)) {
         close(fd);
-        return HostFs::Opened{-1, not_regular(st.st_mode), false};
+        return HostFs::Opened{-1, not_regular(st.st_mode)};
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
         const int e = errno;
         close(fd);
-        return HostFs::Opened{-1, e, false};
+        return HostFs::Opened{-1, e};
     }
-    return HostFs::Opened{fd, 0, false};
+    return HostFs::Opened{fd, 0};
 }
 
 } // namespace
@@ -104,35 +104,7 @@ Listing list(const std::string& host, ListingSink& sink, Identity& id, bool& ide
 
 HostFs::Opened open_reading(const char* host_path) {
     const int fd = open(host_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return HostFs::Opened{-1, errno, false};
-    return keep_if_regular(fd);
-}
-
-HostFs::Opened open_writing(const char* host_path) {
-    int fd;
-    struct stat st;
-    if (stat(host_path, &st) == 0) {
-        // A device takes the records as they come and reports its own
-        // failures, such as a full medium.
-        if (S_ISCHR(st.st_mode)) {
-            fd = open(host_path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
-            return fd >= 0 ? HostFs::Opened{fd, 0, false} : HostFs::Opened{-1, errno, false};
-        }
-        if (!S_ISREG(st.st_mode)) return HostFs::Opened{-1, not_regular(st.st_mode), false};
-        // The DOS read-only attribute: kept even where the superuser could
-        // write, so that a protected data set is never overwritten.
-        if ((st.st_mode & 0222) == 0) return HostFs::Opened{-1, 0, true};
-        fd = open(host_path, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) {
-            const int e = errno;
-            if (e == EACCES || e == EPERM || e == EROFS) return HostFs::Opened{-1, 0, true};
-            return HostFs::Opened{-1, e, false};
-        }
-    } else {
-        if (errno != ENOENT) return HostFs::Opened{-1, errno, false};
-        fd = open(host_path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-        if (fd < 0) return HostFs::Opened{-1, errno, false};
-    }
+    if (fd < 0) return HostFs::Opened{-1, errno};
     return keep_if_regular(fd);
 }
 

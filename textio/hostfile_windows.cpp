@@ -55,7 +55,7 @@ int cause_of(DWORD error) {
 }
 
 HostFs::Opened failed(DWORD error) {
-    return HostFs::Opened{-1, cause_of(error), false};
+    return HostFs::Opened{-1, cause_of(error)};
 }
 
 // A C run-time descriptor in binary mode for the handle: the records carry
@@ -64,9 +64,9 @@ HostFs::Opened as_descriptor(HANDLE h, int flags) {
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags | _O_BINARY);
     if (fd < 0) {
         CloseHandle(h);
-        return HostFs::Opened{-1, EMFILE, false};
+        return HostFs::Opened{-1, EMFILE};
     }
-    return HostFs::Opened{fd, 0, false};
+    return HostFs::Opened{fd, 0};
 }
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -150,48 +150,16 @@ Listing list(const std::string& host, ListingSink& sink, Identity& id, bool& ide
 HostFs::Opened open_reading(const char* host_path) {
     const DWORD attributes = GetFileAttributesA(host_path);
     if (attributes == INVALID_FILE_ATTRIBUTES) return failed(GetLastError());
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return HostFs::Opened{-1, EISDIR, false};
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return HostFs::Opened{-1, EISDIR};
     const HANDLE h = CreateFileA(host_path, GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return failed(GetLastError());
     // A console, a printer port or a pipe is never a measurement file.
     if (GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
-        return HostFs::Opened{-1, ENXIO, false};
+        return HostFs::Opened{-1, ENXIO};
     }
     return as_descriptor(h, _O_RDONLY);
-}
-
-HostFs::Opened open_writing(const char* host_path) {
-    const DWORD attributes = GetFileAttributesA(host_path);
-    HANDLE h;
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return HostFs::Opened{-1, EISDIR, false};
-        // The read-only attribute: a protected data set is never overwritten.
-        if (attributes & FILE_ATTRIBUTE_READONLY) return HostFs::Opened{-1, 0, true};
-        h = CreateFileA(host_path, GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            const DWORD e = GetLastError();
-            if (e == ERROR_ACCESS_DENIED || e == ERROR_WRITE_PROTECT)
-                return HostFs::Opened{-1, 0, true};
-            return failed(e);
-        }
-    } else {
-        const DWORD e = GetLastError();
-        if (e != ERROR_FILE_NOT_FOUND) return failed(e);
-        h = CreateFileA(host_path, GENERIC_WRITE, share_all, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return failed(GetLastError());
-    }
-    switch (GetFileType(h)) {
-    case FILE_TYPE_DISK:
-    case FILE_TYPE_CHAR: // a device takes the records as they come
-        return as_descriptor(h, _O_WRONLY);
-    default:
-        CloseHandle(h);
-        return HostFs::Opened{-1, ENXIO, false};
-    }
 }
 
 } // namespace textio::hostfile

@@ -316,7 +316,7 @@ const char* host_path(Tree& t, const Dir& d, std::string_view name, int& error) 
 Opened open_for_reading(Tree& t, const Dir& d, std::string_view name) {
     int error = 0;
     const char* path = host_path(t, d, name, error);
-    if (path == nullptr) return Opened{-1, error, false};
+    if (path == nullptr) return Opened{-1, error};
     return hostfile::open_reading(path);
 }
 
@@ -325,9 +325,9 @@ Opened open_for_reading(Tree& t, const Dir& d, std::string_view name) {
 Opened open_listed(Tree& t, const Dir& d, long k) {
     switch (d.entries[static_cast<std::size_t>(k)].type) {
     case Kind::directory:
-        return Opened{-1, EISDIR, false};
+        return Opened{-1, EISDIR};
     case Kind::special:
-        return Opened{-1, ENXIO, false};
+        return Opened{-1, ENXIO};
     default:
         return open_for_reading(t, d, entry_name(d, k));
     }
@@ -344,30 +344,28 @@ HostFs::~HostFs() = default;
 HostFs::Opened HostFs::open_existing(std::string_view dos_path) {
     Tree& t = *tree_;
     const Target target = locate(t, dos_path);
-    if (target.dir == nullptr) return Opened{-1, target.error, false};
+    if (target.dir == nullptr) return Opened{-1, target.error};
     if (target.dir->state != Dir::State::listed)
         return open_for_reading(t, *target.dir, target.name);
     const long k = find(*target.dir, target.name);
     if (k >= 0) return open_listed(t, *target.dir, k);
     if (ask_host(target.name)) return open_for_reading(t, *target.dir, target.name);
-    return Opened{-1, target.name.size() > max_name ? ENAMETOOLONG : ENOENT, false};
+    return Opened{-1, target.name.size() > max_name ? ENAMETOOLONG : ENOENT};
 }
 
-HostFs::Opened HostFs::open_for_writing(std::string_view dos_path) {
+HostFs::Place HostFs::place_for_writing(std::string_view dos_path) {
     Tree& t = *tree_;
     const Target target = locate(t, dos_path);
-    if (target.dir == nullptr) return Opened{-1, target.error, false};
-    if (target.name.size() > max_name) return Opened{-1, ENAMETOOLONG, false};
+    if (target.dir == nullptr) return Place{{}, {}, target.error};
+    if (target.name.size() > max_name) return Place{{}, {}, ENAMETOOLONG};
     Dir& d = *target.dir;
-    const bool listed = d.state == Dir::State::listed;
-    const long k = listed ? find(d, target.name) : -1;
-    int error = 0;
-    const char* path = host_path(t, d, k >= 0 ? entry_name(d, k) : target.name, error);
-    if (path == nullptr) return Opened{-1, error, false};
-
-    const Opened o = hostfile::open_writing(path);
-    if (o.fd >= 0 && listed && k < 0) add(d, target.name, Kind::file);
-    return o;
+    if (d.state != Dir::State::listed) return Place{d.host, target.name, 0};
+    long k = find(d, target.name);
+    if (k < 0) {
+        add(d, target.name, Kind::file);
+        k = find(d, target.name);
+    }
+    return Place{d.host, entry_name(d, k), 0};
 }
 
 bool HostFs::for_each_name(std::string_view dos_path,

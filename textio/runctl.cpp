@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "textio/errtext.hpp"
+
 namespace textio {
 
 namespace {
@@ -71,6 +73,14 @@ void raise_report(std::string_view group, int number, std::string_view text,
         r.trace[r.trace_length++] = g_frames[i];
     }
     throw r;
+}
+
+void raise_system_error(int cause, std::source_location where) {
+    raise_system_error(system_error_text(cause), where);
+}
+
+void raise_system_error(std::string_view cause, std::source_location where) {
+    raise_report("IO", 9, "system file error - ", cause, where);
 }
 
 int format_report(const RunReport& report, char* out) {

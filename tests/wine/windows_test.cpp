@@ -182,6 +182,10 @@ TEST_F(Windows, MissingNamesReachNoSystemCall) {
     int listings = 0;
     for (auto it = std::sregex_iterator(trace.begin(), trace.end(), call);
          it != std::sregex_iterator(); ++it) {
+        // The output file's hidden temporary is a name the run makes.
+        if (const std::string name = (*it)[2];
+            name.starts_with(".kolva-") && name.ends_with(".tmp"))
+            continue;
         names.insert((*it)[2]);
         if ((*it)[1].str().starts_with("FindFirstFile")) ++listings;
     }
