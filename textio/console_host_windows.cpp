@@ -4,6 +4,7 @@
 // line, as the signal does on POSIX.
 #include "textio/console_host.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <io.h>
@@ -18,6 +19,9 @@ namespace {
 
 HANDLE g_interrupt_event = nullptr; // set by the handler, for the waiting read
 HANDLE g_main_thread = nullptr;     // whose blocked read of a pipe the handler cancels
+// The main thread waits for the operator's line: only that read is cut short
+// by the handler; a file being read or written finishes its operation first.
+std::atomic<bool> g_waiting = false;
 
 BOOL WINAPI on_console_event(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
@@ -31,7 +35,7 @@ BOOL WINAPI on_console_event(DWORD event) {
     if (interrupt_pending()) {
         if (g_interrupt_event != nullptr) SetEvent(g_interrupt_event);
         // A read of redirected input is not ended by the console: end it.
-        if (g_main_thread != nullptr) CancelSynchronousIo(g_main_thread);
+        if (g_waiting && g_main_thread != nullptr) CancelSynchronousIo(g_main_thread);
     }
     // Handled: outside a console or file operation the key has no effect.
     return TRUE;
@@ -121,8 +125,10 @@ long read_input(int fd, char* buffer, std::size_t size, bool interruptible) {
         return -1;
     }
     DWORD got = 0;
+    g_waiting = interruptible;
     const BOOL ok = ReadFile(h, buffer, want, &got, nullptr);
     const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    g_waiting = false;
     if (interruptible && (error == ERROR_OPERATION_ABORTED || (ok && got == 0))) {
         // Ctrl-C ends a console read with nothing read before the handler
         // has run on its thread: give it a moment to say so.

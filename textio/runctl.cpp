@@ -23,9 +23,11 @@ std::atomic<int> g_interrupted = 0;
 static_assert(std::atomic<int>::is_always_lock_free);
 
 std::string_view unit_name(const char* path) {
-    // The source unit is named by its file, without the build's directories.
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
+    // The source unit is named by its file, without the build's directories
+    // (separated by a backslash too, when the compiler ran on Windows).
+    const std::string_view p(path);
+    const std::size_t slash = p.find_last_of("/\\");
+    return slash == std::string_view::npos ? p : p.substr(slash + 1);
 }
 
 void append(char* out, int& n, int cap, std::string_view s) {
