@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -192,6 +194,33 @@ TEST_F(Windows, MissingNamesReachNoSystemCall) {
     EXPECT_EQ(listings, 1);
     EXPECT_EQ(names, (std::set<std::string>{"", "*", "ANTPAR.TXT", "0000.DAT", "000H015M.DAT",
                                             "CMPLXAMP.TXT"}));
+}
+
+// kolva-plot.exe on the shipped example's CMPLXAMP.TXT writes the same
+// plots, page and tables, byte for byte, as the Linux build of kolva-plot.
+TEST_F(Windows, PlotsOfTheExampleAreTheLinuxBuildsBytes) {
+    namespace fs = std::filesystem;
+    TempDir t;
+    t.write("DIPOLE/CMPLXAMP.TXT", e2e::read_file(std::string(KOLVA_SOURCE_DIR) +
+                                                  "/examples/expected/DIPOLE-CMPLXAMP.TXT"));
+    const std::string plot_exe =
+        (fs::path(e2e::kolva_binary()).parent_path() / "kolva-plot.exe").string();
+    const std::string linux_run = "cd '" + t.path() + "' && '" + KOLVA_PLOT_BINARY +
+                                  "' DIPOLE -o LINUX </dev/null >/dev/null 2>&1";
+    const std::string windows_run = "cd '" + t.path() + "' && WINEPREFIX='" + e2e::wine_prefix() +
+                                    "' WINEDEBUG=-all setarch -R '" + e2e::wine_loader() + "' '" +
+                                    plot_exe + "' DIPOLE -o WINDOWS </dev/null >/dev/null 2>&1";
+    ASSERT_EQ(std::system(linux_run.c_str()), 0);
+    ASSERT_EQ(std::system(windows_run.c_str()), 0);
+    const auto files_in = [&](const std::string& folder) {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(t.path() + "/" + folder))
+            files[e.path().filename().string()] = e2e::read_file(e.path().string());
+        return files;
+    };
+    const auto linux_files = files_in("LINUX");
+    EXPECT_GE(linux_files.size(), 11u); // five polar, five height-gain plots, the page
+    EXPECT_EQ(files_in("WINDOWS"), linux_files);
 }
 
 } // namespace
