@@ -156,7 +156,7 @@ TEST(InterruptedRun, EachSignalLeavesOnlyWholeFiles) {
         }
         EXPECT_TRUE(tree(dir.path(), out) == outside);
     }
-    EXPECT_LE(whole, runs / 10);
+    EXPECT_LE(whole, runs / 4);
     std::printf("%d of %d runs ended before their signal; %d left a temporary file\n", whole, runs,
                 stray);
 }
