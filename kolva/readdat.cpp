@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <string_view>
 
 #include "textio/layout.hpp"
+#include "textio/runctl.hpp"
 
 namespace kolva {
 
@@ -239,7 +241,12 @@ void readdat(RecordSource& file, Console& console, std::int32_t& status, double&
     std::int32_t column = 0;
     for (;;) {
         int length = 0;
-        if (file.get_record(line, length, std::source_location::current()) != ReadError::none) {
+        const auto here = std::source_location::current();
+        const ReadError got = file.get_record(line, length, here);
+        // A medium that fails is not the end of the data: a series cut
+        // short would leave its later frequencies zero in the output.
+        if (got == ReadError::system) raise_system_error(errno, here);
+        if (got != ReadError::none) {
             status = 0;
             return;
         }
