@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "textio/layout.hpp"
+#include "textio/runctl.hpp"
 
 namespace kolva {
 
@@ -12,12 +15,12 @@ namespace {
 
 using namespace textio;
 
+// Whether the columns from `column` on hold `word`, all of it within the
+// first 200 columns (a unit word is never cut at column 200).
 bool holds(const DataRecord& record, std::int32_t column, std::string_view word) {
     const auto n = static_cast<std::int32_t>(word.size());
-    if (column < 1 || column + n - 1 > record_columns) return false;
-    for (std::int32_t i = 0; i < n; ++i)
-        if (record.column(column + i) != word[static_cast<std::size_t>(i)]) return false;
-    return true;
+    if (column < 1 || column + n - 1 > record.length) return false;
+    return std::memcmp(record.text + (column - 1), word.data(), word.size()) == 0;
 }
 
 // The columns behind a short line, in the echo of a faulty record.
@@ -40,18 +43,21 @@ void reject(Console& console, std::int32_t& status, const DataRecord& record,
 // which stands only while it echoes (the one thing in a parser that can end
 // the run with a report). Out of line, so that the parsers stay small
 // enough to be inlined where the reader calls them.
-[[gnu::noinline]] void parser_failed(Console& console, std::int32_t& status,
-                                     const DataRecord& record, std::source_location caller) {
+[[gnu::noinline]] void parser_failed(Console& console, const DataRecord& record,
+                                     std::source_location caller) {
     TraceFrame frame(caller);
+    std::int32_t status = 0;
     reject(console, status, record);
 }
 
 // Steps past the column under the pointer, then over blanks. False when
-// nothing but blanks follows up to column 200.
+// nothing but blanks follows up to column 200: the columns behind a short
+// line are blanks, so the search never leaves the line.
 bool skip_to_next_item(const DataRecord& record, std::int32_t& column) {
-    column = column + 1;
-    while (column <= record_columns && record.column(column) == ' ') column = column + 1;
-    return column <= record_columns;
+    std::int32_t i = column; // the index of the column behind
+    while (i < record.length && record.text[i] == ' ') ++i;
+    column = i + 1;
+    return i < record.length;
 }
 
 // A digit string of more than 18 digits has no exact 64-bit value; no
@@ -81,11 +87,11 @@ constexpr std::int64_t power_of_ten[max_digits + 1] = {1,
 // The digits from column j on, as far as the line holds them: their value
 // (counted modulo 2^64; more than 18 digits are refused anyway) and the
 // column behind them.
-std::int32_t take_digits(const DataRecord& record, std::int32_t j, std::uint64_t& value) {
+inline std::int32_t take_digits(const DataRecord& record, std::int32_t j, std::uint64_t& value) {
     if (j < 1 || j > record.length) return j;
     const char* p = record.text + (j - 1);
     const char* const end = record.text + record.length;
-    std::uint64_t v = value;
+    std::uint64_t v = 0;
     for (; p != end; ++p) {
         const auto digit = static_cast<unsigned>(*p - '0');
         if (digit > 9) break;
@@ -131,13 +137,13 @@ bool scan_real(const DataRecord& record, std::int32_t& column, double& value) {
 }
 
 // The scan of getint, silent: false unless the token up to the next blank,
-// found by column 200, is all digits.
+// found by column 200, is all digits. The columns behind a short line are
+// blanks, so the token ends within the line or right behind it.
 bool scan_int(const DataRecord& record, std::int32_t& column, std::int32_t& value) {
-    std::int32_t j = column + 1;
-    while (record.column(j) != ' ') {
-        if (j >= record_columns) return false;
-        j = j + 1;
-    }
+    std::int32_t i = column < 0 ? 0 : column; // the index of column + 1
+    while (i < record.length && record.text[i] != ' ') ++i;
+    const std::int32_t j = i + 1;
+    if (j > record_columns) return false;
     std::int32_t status = 1;
     std::int64_t v = 0;
     digint(status, record, v, column, j);
@@ -156,10 +162,11 @@ bool signed_number(Console& console, const DataRecord& record, std::int32_t& col
         sign = -1.0;
         column = column + 1;
     }
-    std::int32_t status = 0;
     double value = 0;
-    getreal(console, status, record, column, value);
-    if (status != 1) return false;
+    if (!scan_real(record, column, value)) {
+        parser_failed(console, record, std::source_location::current());
+        return false;
+    }
     result = sign * value;
     return true;
 }
@@ -170,13 +177,17 @@ bool signed_number(Console& console, const DataRecord& record, std::int32_t& col
 bool data_items(Console& console, const DataRecord& record, std::int32_t column, double& frequency,
                 double& amplitude, double& phase) {
     if (column > record_columns - 1) return false;
-    std::int32_t status = 0;
-    getreal(console, status, record, column, frequency);
-    if (status != 1) return false;
+    if (!scan_real(record, column, frequency)) {
+        parser_failed(console, record, std::source_location::current());
+        return false;
+    }
     if (!skip_to_next_item(record, column)) return false;
     std::int32_t zero = 0;
-    getint(console, status, record, column, zero);
-    if (status != 1 || zero != 0) return false;
+    if (!scan_int(record, column, zero)) {
+        parser_failed(console, record, std::source_location::current());
+        return false;
+    }
+    if (zero != 0) return false;
     if (!skip_to_next_item(record, column)) return false;
     if (!signed_number(console, record, column, amplitude)) return false;
     if (!skip_to_next_item(record, column)) return false;
@@ -220,13 +231,19 @@ void digint(std::int32_t& status, const DataRecord& record, std::int64_t& value,
 void getreal(Console& console, std::int32_t& status, const DataRecord& record, std::int32_t& column,
              double& value, std::source_location caller) {
     status = 1;
-    if (!scan_real(record, column, value)) parser_failed(console, status, record, caller);
+    if (!scan_real(record, column, value)) {
+        parser_failed(console, record, caller);
+        status = -1;
+    }
 }
 
 void getint(Console& console, std::int32_t& status, const DataRecord& record, std::int32_t& column,
             std::int32_t& value, std::source_location caller) {
     status = 1;
-    if (!scan_int(record, column, value)) parser_failed(console, status, record, caller);
+    if (!scan_int(record, column, value)) {
+        parser_failed(console, record, caller);
+        status = -1;
+    }
 }
 
 void readdat(RecordSource& file, Console& console, std::int32_t& status, double& frequency,
@@ -239,7 +256,12 @@ void readdat(RecordSource& file, Console& console, std::int32_t& status, double&
     std::int32_t column = 0;
     for (;;) {
         int length = 0;
-        if (file.get_record(line, length, std::source_location::current()) != ReadError::none) {
+        const auto here = std::source_location::current();
+        const ReadError got = file.get_record(line, length, here);
+        // A medium that fails is not the end of the data: a series cut
+        // short would leave its later frequencies zero in the output.
+        if (got == ReadError::system) raise_system_error(errno, here);
+        if (got != ReadError::none) {
             status = 0;
             return;
         }

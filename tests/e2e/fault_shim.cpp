@@ -11,10 +11,14 @@
 //         tmpfile   an open with O_TMPFILE
 //         create    an exclusive create (O_CREAT | O_EXCL)
 //         linkat, renameat, fchmod
+//         read      a read of the file named by KOLVA_FAULT_READ_FILE
 //       With n = 0 every call fails. When several match a call, the last
 //       one gives the cause. A cause SIGINT, SIGTERM, SIGHUP or SIGKILL
 //       does not fail the call: the signal is raised once it is done (an
 //       operator's Ctrl-C or a kill arriving at that very moment).
+//   KOLVA_FAULT_READ_FILE=name
+//       the last component of the path whose reads `read` counts (a
+//       measurement file, say); the reads of any other file pass untouched.
 //   KOLVA_FAULT_LOG=path
 //       appends one line per call of the above (and of unlinkat) to path:
 //       "write", "fsync", "tmpfile", "create" (an exclusive create),
@@ -152,6 +156,27 @@ F next(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+// The descriptor of the file whose reads are counted, or -1. A descriptor
+// number handed out again for another file is that file's.
+int g_read_fd = -1;
+
+void opened(const char* path, int fd) {
+    if (fd < 0) return;
+    const char* name = std::getenv("KOLVA_FAULT_READ_FILE");
+    const char* slash = std::strrchr(path, '/');
+    const char* last = slash != nullptr ? slash + 1 : path;
+    if (name != nullptr && std::strcmp(last, name) == 0) {
+        g_read_fd = fd;
+    } else if (fd == g_read_fd) {
+        g_read_fd = -1;
+    }
+}
+
+int mode_of(int flags, va_list args) {
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) return va_arg(args, int);
+    return 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -163,6 +188,37 @@ ssize_t write(int fd, const void* buf, size_t n) {
         if (fails("write")) return -1;
     }
     return then_raise(real(fd, buf, n));
+}
+
+ssize_t read(int fd, void* buf, size_t n) {
+    static const auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+    if (fd >= 0 && fd == g_read_fd) {
+        log_line("read");
+        if (fails("read")) return -1;
+    }
+    return then_raise(real(fd, buf, n));
+}
+
+int open(const char* path, int flags, ...) {
+    static const auto real = next<int (*)(const char*, int, ...)>("open");
+    va_list args;
+    va_start(args, flags);
+    const int mode = mode_of(flags, args);
+    va_end(args);
+    const int fd = real(path, flags, mode);
+    opened(path, fd);
+    return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+    static const auto real = next<int (*)(const char*, int, ...)>("open64");
+    va_list args;
+    va_start(args, flags);
+    const int mode = mode_of(flags, args);
+    va_end(args);
+    const int fd = real(path, flags, mode);
+    opened(path, fd);
+    return fd;
 }
 
 int fsync(int fd) {
@@ -188,7 +244,9 @@ int openat(int dir, const char* path, int flags, ...) {
         log_line("create");
         if (fails("create")) return -1;
     }
-    return then_raise(real(dir, path, flags, mode));
+    const int fd = then_raise(real(dir, path, flags, mode));
+    opened(path, fd);
+    return fd;
 }
 
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {

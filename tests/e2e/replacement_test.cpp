@@ -53,6 +53,7 @@ struct Launch {
     long long file_limit = -1; // RLIMIT_FSIZE in bytes; -1: none
     bool xfsz_ignored = true;  // SIGXFSZ ignored, as by a shell's trap '' XFSZ
     std::string fault;         // KOLVA_FAULT for the preloaded library
+    std::string read_file;     // KOLVA_FAULT_READ_FILE: the file whose reads it counts
     bool no_tmpfile = false;   // the file system offers no unnamed file
     std::string log;           // KOLVA_FAULT_LOG
     mode_t umask = 022;
@@ -127,6 +128,7 @@ Started start(const Launch& l) {
             ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
         }
         if (!fault.empty()) ::setenv("KOLVA_FAULT", fault.c_str(), 1);
+        if (!l.read_file.empty()) ::setenv("KOLVA_FAULT_READ_FILE", l.read_file.c_str(), 1);
         if (!l.log.empty()) ::setenv("KOLVA_FAULT_LOG", l.log.c_str(), 1);
         if (::chdir(l.cwd.c_str()) != 0) ::_exit(127);
         e2e::exec_kolva();
@@ -460,6 +462,70 @@ TEST_F(Replacement, ADirectorySyncThatFailsIsReportedWithTheNewFileInPlace) {
     ASSERT_EQ(o.console.substr(0, upto.size()), upto);
     EXPECT_TRUE(report_at(o.console.substr(upto.size()), io09(EIO), output_statements().close))
         << o.console.substr(upto.size());
+    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+}
+
+// The medium fails while a measurement file is read: that is no end of its
+// data, or the series would be loaded short and its later frequencies left
+// zero in a file that looks whole. The run ends with the report at the read
+// in the data reader, called from the loading of a series, and the earlier
+// output stays as it was.
+TEST_F(Replacement, AMeasurementFileThatCannotBeReadEndsTheRunWithTheReport) {
+    if (e2e::under_wine())
+        GTEST_SKIP()
+            << "POSIX only: faults are injected into the Linux C library by a preloaded library";
+    // The statements of the trace, found in the source.
+    auto line_of = [](const char* unit, const char* text) {
+        std::ifstream in(std::string(KOLVA_SOURCE_DIR) + "/kolva/" + unit);
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n)
+            if (line.find(text) != std::string::npos) return n;
+        return 0;
+    };
+    const int read_at = line_of("readdat.cpp", "const auto here = std::source_location::current()");
+    const int load_at = line_of("load.cpp", "readdat(run.input,");
+    ASSERT_GT(read_at, 0);
+    ASSERT_GT(load_at, 0);
+    const std::string first_echo = e2e::expect_run("ANT", 0.0, {{0.0, 1.5, kData}}).echo;
+    const struct {
+        const char* what;
+        const char* fault;
+        int cause;
+        bool second_echoed; // the records of the file were read before the fault
+    } cases[] = {
+        {"EIO at the first read", "read:1:EIO", EIO, false},
+        {"EIO where the end of the file would come", "read:2:EIO", EIO, true},
+        {"EACCES at the first read", "read:1:EACCES", EACCES, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        const e2e::Expected expected = small_dir(t);
+        const std::string path = earlier_output(t, "an earlier result\r\n");
+        const ino_t inode = inode_of(path);
+        const auto before = e2e::file_states(t.path());
+        Launch l = in(t.path());
+        l.fault = c.fault;
+        l.read_file = "0100.DAT";
+        const auto o = run(l);
+        EXPECT_EQ(o.exit_status, 0);
+        const std::string report = records(
+            {io09(c.cause), " - Executing line " + std::to_string(read_at) + " in file readdat.cpp",
+             " - Called from line " + std::to_string(load_at) + " in file load.cpp"});
+        EXPECT_EQ(o.console,
+                  e2e::prompt_text() + (c.second_echoed ? expected.echo : first_echo) + report);
+        EXPECT_EQ(e2e::changes(before, t.path()), "");
+        EXPECT_EQ(inode_of(path), inode);
+    }
+    // The same files read without a fault: the counted reads are those of
+    // the one file, and a whole run follows.
+    TempDir t;
+    const e2e::Expected expected = small_dir(t);
+    Launch l = in(t.path());
+    l.fault = "read:3:EIO";
+    l.read_file = "0100.DAT";
+    const auto o = run(l);
+    EXPECT_EQ(o.console, expected.console("ANT"));
     EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
 }
 

@@ -162,6 +162,12 @@ const RecordCase record_cases[] = {
     {"100.5 0 -23.25", -1, 1},
     {"100.5 0 -23.25 dB", -1, 1},
     {"100.5 0 -23.25 dB -120.5", -1, 1},
+    // Blanks the line holds behind its last item are the blanks behind a
+    // short line: the missing item is found missing all the same.
+    {"100.5 ", -1, 1},
+    {"100.5 0 ", -1, 1},
+    {"100.5 0 -23.25 dB -120.5 ", -1, 1},
+    {"100.5 0 -23.25 dB -120.5" + blanks(175), -1, 1},
     // A column title.
     {"FREQ(MHz) ZERO AMP dB PHASE deg", -1, 2},
     // Column 200 is the last one the reader sees.
