@@ -1,5 +1,6 @@
-// The shipped example antenna: its data are what the generator writes, and a
-// run on them gives the console dialogue and CMPLXAMP.TXT kept beside them.
+// The shipped example antenna: its data are what the generator writes, the
+// console dialogue and CMPLXAMP.TXT kept beside them are what the independent
+// model works out for them, and a run of the program gives exactly those.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 const fs::path source = KOLVA_SOURCE_DIR;
+const fs::path expected = source / "examples" / "expected";
 
 std::string slurp(const fs::path& p) {
     return e2e::read_file(p.string());
@@ -31,15 +33,25 @@ TEST(Example, GeneratorWritesTheShippedMeasurementFiles) {
     EXPECT_EQ(files, 1 + 36 + 8);
 }
 
+// The shipped results are the model's, not a recording of the program: a
+// build that got them wrong cannot have written them.
+TEST(Example, ModelWritesTheShippedDialogueAndOutputFile) {
+    e2e::TempDir dir;
+    const std::string command = std::string(WRITE_EXPECTED) + " '" +
+                                (source / "examples" / "DIPOLE").string() + "' '" + dir.path() +
+                                "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.read("DIPOLE.console"), slurp(expected / "DIPOLE.console"));
+    EXPECT_EQ(dir.read("DIPOLE-CMPLXAMP.TXT"), slurp(expected / "DIPOLE-CMPLXAMP.TXT"));
+}
+
 TEST(Example, RunGivesTheShippedDialogueAndOutputFile) {
     e2e::TempDir dir;
     fs::copy(source / "examples" / "DIPOLE", fs::path(dir.path()) / "DIPOLE");
     const e2e::Outcome o = e2e::run_kolva(dir.path(), "DIPOLE\n");
     EXPECT_EQ(o.exit_status, 0);
-    EXPECT_EQ(o.console, slurp(source / "examples" / "expected" / "DIPOLE.console"));
-    EXPECT_EQ(dir.read("DIPOLE/CMPLXAMP.TXT"),
-              slurp(source / "examples" / "expected" / "DIPOLE-CMPLXAMP.TXT"));
-    EXPECT_TRUE(o.console.ends_with("OK\r\n"));
+    EXPECT_EQ(o.console, slurp(expected / "DIPOLE.console"));
+    EXPECT_EQ(dir.read("DIPOLE/CMPLXAMP.TXT"), slurp(expected / "DIPOLE-CMPLXAMP.TXT"));
 }
 
 } // namespace
