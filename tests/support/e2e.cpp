@@ -12,6 +12,7 @@
 #include <fstream>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -125,11 +126,27 @@ int input_file(std::string_view input) {
     return fd;
 }
 
-// True when the process sleeps in the kernel. Once its console has shown a
-// prompt, the only place the program sleeps is the wait for the operator's
-// next line, so this says that an interrupt now meets that wait.
-bool asleep(int pid) {
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+// True when the process sits in the system call that waits for its console
+// input (a poll or a read), as /proc shows it to its parent. Where the
+// system call cannot be seen, true when the process sleeps at all: once its
+// console has shown a prompt, the program sleeps nowhere else.
+bool waiting_for_input(int pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const std::string call = read_file(proc + "/syscall");
+    if (!call.empty() && call[0] >= '0' && call[0] <= '9') {
+        const long number = std::strtol(call.c_str(), nullptr, 10);
+        for (const long wait : {static_cast<long>(SYS_read), static_cast<long>(SYS_ppoll),
+                                static_cast<long>(SYS_pselect6)}) {
+            if (number == wait) return true;
+        }
+#ifdef SYS_poll
+        return number == SYS_poll;
+#else
+        return false;
+#endif
+    }
+    if (call.rfind("running", 0) == 0) return false;
+    const std::string stat = read_file(proc + "/stat");
     // "pid (name) state ...": the name may hold blanks and parentheses.
     const auto close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
@@ -211,9 +228,9 @@ Outcome run_kolva_interrupted(const std::string& cwd, std::string_view before,
     char buf[65536];
     give(before);
     // Read until the console shows the awaited text, then until the program
-    // waits for input (at most ten seconds in all). An interrupt sent as the
-    // text appears could come between the console write and the read, where
-    // the operator's Ctrl-C has no effect.
+    // waits for input (at most ten seconds in all). An interrupt sent as soon
+    // as the text appears could come between the console write and the read,
+    // where the operator's Ctrl-C has no effect.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     bool ended = false;
     while (!ended && o.console.find(wait_for) == std::string::npos &&
@@ -229,7 +246,7 @@ Outcome run_kolva_interrupted(const std::string& cwd, std::string_view before,
     }
     // Looked at every millisecond: a condition, not a guess at how long the
     // program takes.
-    while (!ended && !asleep(pid) && std::chrono::steady_clock::now() < deadline) {
+    while (!ended && !waiting_for_input(pid) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // The signal is queued when kill returns: what is given after it cannot
