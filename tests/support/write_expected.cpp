@@ -8,6 +8,8 @@
 // The shipped example's expected results come from here:
 //
 //   build/tests/write_expected examples/DIPOLE examples/expected
+//
+// (from the top of the checkout, in a build with the tests).
 #include <cstdio>
 #include <exception>
 #include <filesystem>
