@@ -1,8 +1,14 @@
 // Discovery tries every name a measurement file may have, and nearly all of
-// them are missing: 3600 angle names plus 360 per height sweep. A miss must
-// cost a few nanoseconds, so that a run with many sweeps is not slower to the
-// operator than one without.
-#include "textio/files.hpp"
+// them are missing: 3600 angle names plus 360 per height sweep. The name index
+// passes over a miss in a few nanoseconds, so that a run with many sweeps is
+// not slower to the operator than one without; the host file system's own
+// look-up, behind it, is timed beside it for comparison.
+//
+// A directory is listed once per run, and a listing must cost about the same
+// whatever names the directory holds: names crafted to look alike to a hash
+// (ones that differ only where '[' and '{' differ) are timed against as many
+// ordinary names.
+#include "kolva/name_index.hpp"
 #include "textio/hostfs.hpp"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -123,11 +130,11 @@ void report_per_miss(benchmark::State& state) {
 void BM_MissingNames(benchmark::State& state) {
     const Antenna antenna;
     PathField field(antenna.dos_dir());
-    textio::hostfs::forget_listings();
+    textio::HostFs host;
     long opened = 0;
     for (auto _ : state) {
-        opened += try_missing_names(field, [](std::string_view path) {
-            const int fd = textio::hostfs::open_existing(path).fd;
+        opened += try_missing_names(field, [&host](std::string_view path) {
+            const int fd = host.open_existing(path).fd;
             if (fd < 0) return false;
             close(fd);
             return true;
@@ -138,26 +145,31 @@ void BM_MissingNames(benchmark::State& state) {
 }
 BENCHMARK(BM_MissingNames)->Unit(benchmark::kMillisecond);
 
-// The same names through the input channel's "OLD" open, as discovery hands
-// them over: the whole blank-padded path field.
-void BM_MissingNamesThroughChannel(benchmark::State& state) {
+// The same names as discovery passes them: a name goes to the host file
+// system only when the index of the directory's names may hold it.
+void BM_MissingNamesThroughTheIndex(benchmark::State& state) {
     const Antenna antenna;
     PathField field(antenna.dos_dir());
-    std::memset(field.text + field.dir_length, ' ', sizeof field.text - field.dir_length);
-    textio::hostfs::forget_listings();
-    textio::InputFile input;
+    textio::HostFs host;
+    kolva::NameIndex index;
+    index.build(host, antenna.dos_dir() + "0000.DAT");
     long opened = 0;
     for (auto _ : state) {
-        opened += try_missing_names(field, [&](std::string_view) {
-            const bool found = input.open_old({field.text, sizeof field.text});
-            input.close();
-            return found;
+        opened += try_missing_names(field, [&](std::string_view path) {
+            const char* name = path.data() + field.dir_length;
+            const bool may = path.size() - field.dir_length == 8 ? index.may_hold_angle(name)
+                                                                 : index.may_hold_height(name);
+            if (!may) return false;
+            const int fd = host.open_existing(path).fd;
+            if (fd < 0) return false;
+            close(fd);
+            return true;
         });
     }
     if (opened != 0) state.SkipWithError("a name meant to be missing was found");
     report_per_miss(state);
 }
-BENCHMARK(BM_MissingNamesThroughChannel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MissingNamesThroughTheIndex)->Unit(benchmark::kMillisecond);
 
 // The caller's share of the above: forming the same names in the path field
 // and handing each to a function the compiler cannot see into.
@@ -181,8 +193,8 @@ void BM_FirstOpen(benchmark::State& state) {
     const Antenna antenna;
     PathField field(antenna.dos_dir());
     for (auto _ : state) {
-        textio::hostfs::forget_listings();
-        const int fd = textio::hostfs::open_existing(field.angle_name(0)).fd;
+        textio::HostFs host;
+        const int fd = host.open_existing(field.angle_name(0)).fd;
         if (fd < 0) {
             state.SkipWithError("0000.DAT not found");
             break;
@@ -191,5 +203,74 @@ void BM_FirstOpen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstOpen)->Unit(benchmark::kMicrosecond);
+
+// 131,072 names of 17 characters in one directory, made once for all runs of
+// the benchmark: every choice of '[' or '{' in each place (the two differ only
+// in bit 0x20, as 'A' and 'a' do), or the numbers 0 to 131,071 with leading
+// zeros.
+constexpr int crowd = 1 << 17;
+
+class Crowd {
+public:
+    explicit Crowd(bool alike) {
+        std::string t = (fs::temp_directory_path() / "hostfs-crowd.XXXXXX").string();
+        if (mkdtemp(t.data()) == nullptr) std::abort();
+        top_ = t;
+        for (int i = 0; i < crowd; ++i) {
+            char name[18];
+            if (alike) {
+                for (int b = 0; b < 17; ++b) name[b] = (i >> b & 1) != 0 ? '{' : '[';
+                name[17] = '\0';
+            } else {
+                std::snprintf(name, sizeof name, "%017d", i);
+            }
+            const int fd = ::open((top_ / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0) std::abort();
+            close(fd);
+        }
+        dos_ = top_.string();
+        for (char& c : dos_) {
+            if (c == '/') c = '\\';
+        }
+        dos_ += "\\X";
+    }
+    ~Crowd() { fs::remove_all(top_); }
+
+    const std::string& dos_name() const { return dos_; }
+
+private:
+    fs::path top_;
+    std::string dos_;
+};
+
+const Crowd& crowd_of(bool alike) {
+    static const Crowd ordinary(false);
+    static const Crowd crafted(true);
+    return alike ? crafted : ordinary;
+}
+
+// A run's listing of the directory, as discovery takes it: a fresh host file
+// system, every name handed out once.
+void list_crowd(benchmark::State& state, bool alike) {
+    const Crowd& c = crowd_of(alike);
+    long names = 0;
+    for (auto _ : state) {
+        textio::HostFs host;
+        names = 0;
+        host.for_each_name(c.dos_name(), [&names](std::string_view) { ++names; });
+    }
+    if (names != crowd) state.SkipWithError("not every name was listed");
+    state.counters["names"] = static_cast<double>(names);
+}
+
+void BM_ListingOrdinaryNames(benchmark::State& state) {
+    list_crowd(state, false);
+}
+BENCHMARK(BM_ListingOrdinaryNames)->Unit(benchmark::kMillisecond);
+
+void BM_ListingNamesAlikeButForBit0x20(benchmark::State& state) {
+    list_crowd(state, true);
+}
+BENCHMARK(BM_ListingNamesAlikeButForBit0x20)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -39,20 +39,18 @@ char digit_char(int digit, std::source_location where) {
     return static_cast<char>(code);
 }
 
-void put_field4(char* field, int v, std::source_location where = std::source_location::current()) {
-    field[0] = digit_char(v / 1000, where);
-    v = v % 1000;
-    field[1] = digit_char(v / 100, where);
-    v = v % 100;
-    field[2] = digit_char(v / 10, where);
-    field[3] = digit_char(v % 10, where);
-}
-
-void put_field3(char* field, int v, std::source_location where = std::source_location::current()) {
-    field[0] = digit_char(v / 100, where);
-    v = v % 100;
-    field[1] = digit_char(v / 10, where);
-    field[2] = digit_char(v % 10, where);
+// Writes v into a field of width characters, the leading digit first, each
+// digit the quotient by its place value and the rest carried to the next: a
+// leading "digit" of 10 or more becomes ":" or a later character.
+void put_field(char* field, int width, int v,
+               std::source_location where = std::source_location::current()) {
+    int place = 1;
+    for (int i = 1; i < width; ++i) place *= 10;
+    for (int i = 0; i < width; ++i) {
+        field[i] = digit_char(v / place, where);
+        v = v % place;
+        place /= 10;
+    }
 }
 
 // Tries the name now in the path field; a file that opens becomes the next
@@ -86,13 +84,13 @@ void discover(Run& run) {
     s.NFRQ = 0;
     run.DIRBUF.put(run.NDIR + 2, "0000.DAT");
     NameIndex index;
-    index.build(trimmed_path(run.DIRBUF.whole()));
+    index.build(run.host, trimmed_path(run.DIRBUF.whole()));
     int angle = 0;
     do {
         angle = field_value(name, 4);
         try_name(run, index.may_hold_angle(name), static_cast<double>(angle) / 10.0, run.HPAR);
         angle = angle + 1;
-        put_field4(name, angle);
+        put_field(name, 4, angle);
     } while (angle < 3600);
     s.NANG = s.NSER;
     if (run.HSTEP == 0) return;
@@ -108,12 +106,12 @@ void discover(Run& run) {
                 try_name(run, index.may_hold_height(name), static_cast<double>(angle),
                          static_cast<double>(height) / 10.0);
                 angle = angle + 1;
-                put_field3(name, angle);
+                put_field(name, 3, angle);
             } while (angle < 360);
         }
         height = height + run.HSTEP;
-        put_field3(name + 4, height);
-        put_field3(name, 0);
+        put_field(name + 4, 3, height);
+        put_field(name, 3, 0);
         if (!(static_cast<double>(height) < run.HPAR * 12.0)) break;
     }
 }

@@ -1,15 +1,15 @@
 #include "kolva/name_index.hpp"
 
-#include "textio/hostfs.hpp"
+#include "str/ascii.hpp"
 
 namespace kolva {
 
 namespace {
 
-// Names differ only in the case of a-z when they are equal after this.
-unsigned char fold(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 32) : u;
+// The code of the character as the host file system compares it: a-z as A-Z,
+// the code page's letters above 127 as they are (codes 128 to 255).
+int folded_code(char c) {
+    return static_cast<unsigned char>(upper_ascii(c));
 }
 
 bool digit(char c) {
@@ -18,7 +18,7 @@ bool digit(char c) {
 
 bool folds_to(const char* s, std::string_view upper) {
     for (std::size_t i = 0; i < upper.size(); ++i) {
-        if (fold(s[i]) != static_cast<unsigned char>(upper[i])) return false;
+        if (upper_ascii(s[i]) != upper[i]) return false;
     }
     return true;
 }
@@ -30,7 +30,7 @@ int value3(const char* s) {
 // The height field: a first character of code 48 and up (":" and beyond for
 // 1000 decimetres and more), then two digits.
 int height_key(const char* field) {
-    const int hundreds = fold(field[0]) - 48;
+    const int hundreds = folded_code(field[0]) - 48;
     if (hundreds < 0 || !digit(field[1]) || !digit(field[2])) return -1;
     return hundreds * 100 + (field[1] - '0') * 10 + (field[2] - '0');
 }
@@ -44,8 +44,8 @@ void NameIndex::add(std::string_view name) {
         angles_.set(static_cast<std::size_t>((s[0] - '0') * 1000 + value3(s + 1)));
         return;
     }
-    if (name.size() == 12 && digit(s[0]) && digit(s[1]) && digit(s[2]) && fold(s[3]) == 'H' &&
-        folds_to(s + 7, "M.DAT")) {
+    if (name.size() == 12 && digit(s[0]) && digit(s[1]) && digit(s[2]) &&
+        upper_ascii(s[3]) == 'H' && folds_to(s + 7, "M.DAT")) {
         const int key = height_key(s + 4);
         if (key < 0 || key >= height_keys) return;
         if (slot_of_height_.empty()) slot_of_height_.assign(height_keys, no_slot);
@@ -58,14 +58,12 @@ void NameIndex::add(std::string_view name) {
     }
 }
 
-void NameIndex::build(std::string_view dos_path) {
+void NameIndex::build(textio::HostFs& host, std::string_view dos_path) {
     everything_ = false;
     angles_.reset();
     slot_of_height_.clear();
     sweeps_.clear();
-    const bool listed = textio::hostfs::for_each_name(
-        dos_path,
-        [](void* self, std::string_view name) { static_cast<NameIndex*>(self)->add(name); }, this);
+    const bool listed = host.for_each_name(dos_path, [this](std::string_view name) { add(name); });
     everything_ = !listed;
 }
 

@@ -7,7 +7,13 @@
 // fields of the name, and a name that is surely missing is passed over with
 // one look-up, a sweep without any file with one look-up for all its 360
 // names. A name the tables may hold is opened as always, so what is found,
-// and in which order, does not change.
+// and in which order, does not change. This is discovery's one fast path: the
+// host file system behind it is plain.
+//
+// Names are matched as the host file system matches them, ignoring the case
+// of a-z only (kolva::upper_ascii): "0450.dat" is the angle file 0450.DAT,
+// and the height field's first character, a letter from 1700 decimetres on,
+// is taken without regard to its case too.
 #pragma once
 
 #include <bitset>
@@ -15,13 +21,15 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/hostfs.hpp"
+
 namespace kolva {
 
 class NameIndex {
 public:
     // Takes the names of the directory that holds the last component of the
     // DOS path. When the directory may not be listed, every name may exist.
-    void build(std::string_view dos_path);
+    void build(textio::HostFs& host, std::string_view dos_path);
 
     // name: the 8 characters of an angle-file name as formed, "NNNN.DAT".
     bool may_hold_angle(const char* name) const;

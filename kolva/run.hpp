@@ -1,4 +1,7 @@
 // The state of one run, owned by the driver and handed to each phase in turn.
+// The run owns the host file system (its directory listings) and hands it to
+// its two file channels and to discovery's name index: a directory is listed
+// once per run, and a new run, or a test, sees the disk as it is now.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +10,7 @@
 #include "kolva/store.hpp"
 #include "textio/console.hpp"
 #include "textio/files.hpp"
+#include "textio/hostfs.hpp"
 
 namespace kolva {
 
@@ -14,8 +18,9 @@ struct Run {
     explicit Run(textio::Console& c) : console(c) {}
 
     textio::Console& console;
-    textio::InputFile input;   // ANTPAR.TXT, then one measurement file after another
-    textio::OutputFile output; // CMPLXAMP.TXT
+    textio::HostFs host;             // made before the channels that use it
+    textio::InputFile input{host};   // ANTPAR.TXT, then one measurement file after another
+    textio::OutputFile output{host}; // CMPLXAMP.TXT
 
     PathField DIRBUF;
     std::int32_t NDIR = 0; // length of the directory name, 0 to 68

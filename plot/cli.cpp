@@ -7,12 +7,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <system_error>
 
 #include "plot/cmplxamp_file.hpp"
+#include "plot/input_file.hpp"
 #include "plot/levels.hpp"
+#include "plot/output_folder.hpp"
+#include "plot/plot_error.hpp"
 #include "plot/plots.hpp"
+#include "str/ascii.hpp"
 
 namespace kolva_plot {
 
@@ -99,14 +104,14 @@ Options parse(const std::vector<std::string>& args, bool& help, bool& version) {
             version = true;
         } else if (a == "--no-plots") {
             o.plots = false;
-        } else if (auto v = value("-o"); v) {
-            o.output = *v;
-        } else if (auto v = value("--output"); v) {
-            o.output = *v;
-        } else if (auto v = value("--csv"); v) {
-            o.csv = *v;
-        } else if (auto v = value("--floor"); v) {
-            o.floor_db = parse_floor(*v);
+        } else if (auto out = value("-o"); out) {
+            o.output = *out;
+        } else if (auto output = value("--output"); output) {
+            o.output = *output;
+        } else if (auto csv = value("--csv"); csv) {
+            o.csv = *csv;
+        } else if (auto floor = value("--floor"); floor) {
+            o.floor_db = parse_floor(*floor);
         } else {
             throw UsageError{"unknown option '" + a + "'"};
         }
@@ -120,69 +125,60 @@ Options parse(const std::vector<std::string>& args, bool& help, bool& version) {
     return o;
 }
 
-struct InputError {
-    std::string text;
-};
-
-std::string upper(std::string s) {
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
+bool is_cmplxamp_name(std::string_view name) {
+    constexpr std::string_view wanted = "CMPLXAMP.TXT";
+    return name.size() == wanted.size() &&
+           std::equal(name.begin(), name.end(), wanted.begin(),
+                      [](char a, char b) { return kolva::upper_ascii(a) == b; });
 }
 
 // The CMPLXAMP.TXT of an antenna directory: the exact name, else the first
-// in byte order of the names that differ from it in letter case only.
+// in byte order of the names that differ from it in letter case only. A
+// regular file wins over anything else of such a name; when there is none,
+// the first name is taken all the same, so that the read says what it is.
 fs::path find_in_directory(const fs::path& dir) {
     std::error_code ec;
     if (fs::is_regular_file(dir / "CMPLXAMP.TXT", ec)) return dir / "CMPLXAMP.TXT";
-    std::vector<std::string> names;
+    std::vector<std::string> files, others;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
+        if (!is_cmplxamp_name(name)) continue;
         std::error_code file_ec;
-        if (upper(name) == "CMPLXAMP.TXT" && fs::is_regular_file(it->path(), file_ec)) {
-            names.push_back(name);
-        }
+        (fs::is_regular_file(it->path(), file_ec) ? files : others).push_back(name);
     }
-    if (ec) throw InputError{dir.string() + ": cannot list the directory: " + ec.message()};
+    if (ec) throw PlotError{dir.string() + ": cannot list the directory: " + ec.message()};
+    std::vector<std::string>& names = files.empty() ? others : files;
     if (names.empty()) {
-        throw InputError{dir.string() + ": no CMPLXAMP.TXT in this directory (kolva writes it " +
-                         "there at the end of a successful run)"};
+        throw PlotError{dir.string() + ": no CMPLXAMP.TXT in this directory (kolva writes it " +
+                        "there at the end of a successful run)"};
     }
     std::sort(names.begin(), names.end());
     return dir / names.front();
-}
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError{path.string() + ": cannot open: " + std::strerror(errno)};
-    std::string s{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw InputError{path.string() + ": cannot read: " + std::strerror(errno)};
-    return s;
 }
 
 void write_bytes(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (out) out.close();
-    if (!out) throw InputError{path.string() + ": cannot write: " + std::strerror(errno)};
+    if (!out) throw PlotError{path.string() + ": cannot write: " + std::strerror(errno)};
 }
 
 int run(const Options& o, std::ostream& out, std::ostream& err) {
     const fs::path input = o.input;
     std::error_code ec;
     const fs::file_status status = fs::status(input, ec);
-    if (!fs::exists(status)) throw InputError{o.input + ": no such file or directory"};
+    if (!fs::exists(status)) throw PlotError{o.input + ": no such file or directory"};
     const bool is_dir = fs::is_directory(status);
     const fs::path path = is_dir ? find_in_directory(input) : input;
 
     std::string error;
-    const std::optional<ComplexAmplitudeFile> file = read_cmplxamp(read_bytes(path), error);
+    const std::optional<ComplexAmplitudeFile> file =
+        read_cmplxamp(read_input_file(path.string()), error);
     if (!file) {
         // "CMPLXAMP.TXT record 7, ..." names the file by its path.
         const std::string prefix = "CMPLXAMP.TXT ";
         if (error.starts_with(prefix)) error = path.string() + " " + error.substr(prefix.size());
-        throw InputError{error};
+        throw PlotError{error};
     }
 
     // The report goes where the table does not.
@@ -194,29 +190,27 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
 
     std::string index;
     if (o.plots) {
-        const fs::path folder = o.output ? fs::path(*o.output)
-                                : is_dir ? input / "plots"
-                                         : fs::path("kolva-plots");
-        if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
-            throw InputError{folder.string() + ": exists and is not a folder"};
-        }
-        fs::create_directories(folder, ec);
-        if (ec) throw InputError{folder.string() + ": cannot make the folder: " + ec.message()};
+        // The default folder is a name in the antenna directory (or here):
+        // a link planted under that name is not followed.
+        const OutputFolder folder(o.output ? fs::path(*o.output)
+                                  : is_dir ? input / "plots"
+                                           : fs::path("kolva-plots"),
+                                  o.output.has_value());
         const bool heights = has_height_series(*file);
         for (std::size_t j = 0; j < file->frequency_count(); ++j) {
-            write_bytes(folder / polar_file_name(*file, j), polar_svg(*file, j, o.floor_db));
+            folder.write(polar_file_name(*file, j), polar_svg(*file, j, o.floor_db));
             if (heights) {
-                write_bytes(folder / height_gain_file_name(*file, j),
-                            height_gain_svg(*file, j, o.floor_db));
+                folder.write(height_gain_file_name(*file, j),
+                             height_gain_svg(*file, j, o.floor_db));
             }
         }
-        write_bytes(folder / "index.html", index_html(*file));
+        folder.write("index.html", index_html(*file));
         const std::size_t f = file->frequency_count();
         report << "Wrote " << f << (f == 1 ? " polar plot" : " polar plots");
         if (heights)
             report << " and " << f << (f == 1 ? " height-gain plot" : " height-gain plots");
         report << "\n";
-        index = (folder / "index.html").string();
+        index = folder.path_of("index.html").string();
     }
     // The table last, so that it may go into the new folder.
     if (o.csv) {
@@ -254,10 +248,14 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     try {
         return run(options, out, err);
-    } catch (const InputError& e) {
+    } catch (const PlotError& e) {
         err << "kolva-plot: " << e.text << "\n";
-        return 1;
+    } catch (const std::bad_alloc&) {
+        err << "kolva-plot: out of memory\n";
+    } catch (const std::exception& e) {
+        err << "kolva-plot: " << e.what() << "\n";
     }
+    return 1;
 }
 
 } // namespace kolva_plot

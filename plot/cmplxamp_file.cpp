@@ -1,24 +1,43 @@
 #include "plot/cmplxamp_file.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <system_error>
 
+#include "kolva/store.hpp"
+
 namespace kolva_plot {
 
 namespace {
+
+// The limits of kolva's tables, which every file it writes keeps.
+static_assert(max_series == kolva::MAXAZ && max_frequencies == kolva::MAXFRQ);
 
 constexpr std::size_t number_width = 15;
 constexpr std::size_t numbers_per_record = 5;
 constexpr std::size_t decimals = 10;
 
 // Shows a field or record between quotes, with bytes that do not print as
-// escapes, so that a message is one readable line.
+// escapes, so that a message is one readable line; of a longer text only its
+// first excerpt_length bytes (less a cut UTF-8 character), then "...".
+constexpr std::size_t excerpt_length = 40;
+
 std::string quoted(std::string_view text) {
+    std::string_view shown = text.substr(0, excerpt_length);
+    if (shown.size() < text.size()) {
+        // Back off to the start of a UTF-8 character, at most three bytes.
+        std::size_t cut = shown.size();
+        for (int i = 0; i < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80;
+             ++i) {
+            --cut;
+        }
+        shown = text.substr(0, cut);
+    }
     std::string s = "'";
-    for (const char c : text) {
+    for (const char c : shown) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 32 || u == 127) {
             static const char hex[] = "0123456789abcdef";
@@ -30,6 +49,7 @@ std::string quoted(std::string_view text) {
         }
     }
     s += "'";
+    if (shown.size() < text.size()) s += "...";
     return s;
 }
 
@@ -52,13 +72,20 @@ public:
     bool at_end() const { return rest_.empty(); }
 
     // The next record without its CR LF; `what` says what it should hold,
-    // for the message when the file ends before it.
+    // for the message when the file ends before it. The line end is sought
+    // only as far as the longest record of the layout reaches, so that a
+    // file without line ends costs no more than one record.
     std::string_view next(std::string_view what) {
         ++number_;
         if (rest_.empty()) throw fault("the file ends before " + std::string(what));
-        const std::size_t lf = rest_.find('\n');
+        const std::size_t lf = rest_.substr(0, longest_ + 2).find('\n');
         if (lf == std::string_view::npos) {
-            throw fault("the last record is not ended by CR LF: " + quoted(rest_));
+            if (rest_.size() <= longest_ + 1) {
+                throw fault("the last record is not ended by CR LF: " + quoted(rest_));
+            }
+            throw fault_at("column " + std::to_string(longest_ + 1),
+                           "no CR LF behind column " + std::to_string(longest_) +
+                               ", where the longest record of the file ends: " + quoted(rest_));
         }
         if (lf == 0 || rest_[lf - 1] != '\r') {
             throw fault("ended by a line feed alone, not by CR LF");
@@ -72,10 +99,14 @@ public:
         return record;
     }
 
+    // Once record 1 has given the length of the directory name, record 2 may
+    // be longer than the records of numbers.
+    void allow_longest(std::size_t columns) { longest_ = std::max(longest_, columns); }
+
     // For bytes behind the last record of the file.
     Fault fault_behind_end() const {
         return {"CMPLXAMP.TXT record " + std::to_string(number_ + 1) +
-                ": unexpected text behind the height values: " + quoted(rest_.substr(0, 40))};
+                ": unexpected text behind the height values: " + quoted(rest_)};
     }
 
     Fault fault(const std::string& text) const {
@@ -88,6 +119,7 @@ public:
 private:
     std::string_view rest_;
     std::size_t number_ = 0;
+    std::size_t longest_ = numbers_per_record * number_width;
 };
 
 // Fails when the record holds anything behind column `width`.
@@ -192,26 +224,52 @@ void read_caption(Records& records, std::string_view caption) {
     }
 }
 
+struct Counts {
+    std::size_t series, frequencies, name_length;
+};
+
+// A count of record 1 that kolva's tables or path field cannot exceed.
+std::size_t read_limited_count(const Records& records, std::string_view record, std::size_t first,
+                               std::string_view what, std::size_t limit, std::string_view unit) {
+    const std::size_t value = read_count(records, record, first, first + 4, what);
+    if (value > limit) {
+        throw records.fault_at(columns(first, first + 4),
+                               std::to_string(value) + " " + std::string(unit) +
+                                   ", more than kolva writes (" + std::to_string(limit) + ")");
+    }
+    return value;
+}
+
+Counts read_counts(Records& records) {
+    const std::string_view counts = records.next("the counts of series, frequencies and name");
+    Counts c{};
+    c.series = read_limited_count(records, counts, 1, "the number of series", max_series, "series");
+    c.frequencies = read_limited_count(records, counts, 6, "the number of frequencies",
+                                       max_frequencies, "frequencies");
+    c.name_length = read_limited_count(records, counts, 11, "the length of the directory name",
+                                       max_name_length, "characters of directory name");
+    check_length(records, counts, 15);
+    if (c.series == 0 && c.frequencies > 0) {
+        throw records.fault(std::to_string(c.frequencies) +
+                            " frequencies but no series (columns 1-5 and 6-10)");
+    }
+    records.allow_longest(c.name_length);
+    return c;
+}
+
 ComplexAmplitudeFile read(std::string_view bytes, const ReadOptions& options) {
     Records records(bytes);
     ComplexAmplitudeFile file;
 
-    const std::string_view counts = records.next("the counts of series, frequencies and name");
-    const std::size_t series = read_count(records, counts, 1, 5, "the number of series");
-    const std::size_t frequencies = read_count(records, counts, 6, 10, "the number of frequencies");
-    const std::size_t name_length =
-        read_count(records, counts, 11, 15, "the length of the directory name");
-    check_length(records, counts, 15);
-    if (series == 0 && frequencies > 0) {
-        throw records.fault(std::to_string(frequencies) +
-                            " frequencies but no series (columns 1-5 and 6-10)");
-    }
+    const Counts counts = read_counts(records);
+    const std::size_t series = counts.series;
+    const std::size_t frequencies = counts.frequencies;
 
     const std::string_view name = records.next("the directory name");
-    if (name.size() != name_length) {
+    if (name.size() != counts.name_length) {
         throw records.fault("the directory name has " + std::to_string(name.size()) +
                             " characters, record 1 (columns 11-15) gives " +
-                            std::to_string(name_length));
+                            std::to_string(counts.name_length));
     }
     file.directory = std::string(name);
 
@@ -255,6 +313,24 @@ std::optional<ComplexAmplitudeFile> read_cmplxamp(std::string_view bytes, std::s
     } catch (const Fault& f) {
         error = f.text;
         return std::nullopt;
+    }
+}
+
+std::size_t cmplxamp_size(std::size_t series, std::size_t frequencies, std::size_t name_length) {
+    const auto ceil_div = [](std::size_t a, std::size_t b) { return (a + b - 1) / b; };
+    const std::size_t block = 22 + 30 * series + 2 * ceil_div(2 * series, 5);
+    const std::size_t list = 15 * series + 2 * std::max<std::size_t>(1, ceil_div(series, 5));
+    return 17 + (name_length + 2) + frequencies * block + 15 + 16 + 2 * list;
+}
+
+std::size_t read_limit(std::string_view head) {
+    try {
+        Records records(head);
+        const Counts c = read_counts(records);
+        return std::max(head.size(),
+                        cmplxamp_size(c.series, c.frequencies, c.name_length) + read_slack);
+    } catch (const Fault&) {
+        return head.size();
     }
 }
 

@@ -20,6 +20,23 @@
 //
 // The reader checks all of this and names the record and the columns of the
 // first fault it meets, so it also serves as a check of a file's structure.
+//
+// Every record has a fixed width, so record 1 fixes the size of the file to
+// the byte:
+//
+//   size(S, F, L) = 17                      record 1
+//                 + L + 2                   record 2
+//                 + F * (22 + 30 S + 2 ceil(2S / 5))
+//                 + 15 + 16                 the two captions
+//                 + 2 * (15 S + 2 max(1, ceil(S / 5)))
+//
+// kolva's tables hold at most 100 series and 100 frequencies, and its path
+// field a directory name of at most 68 characters; a file with larger counts
+// did not come from kolva and is refused at record 1. So no file the reader
+// accepts is larger than size(100, 100, 68) = 313,398 bytes, and a caller
+// need never read more than read_limit() bytes of a file, whatever it holds.
+// An error message quotes at most the first 40 characters of a field or
+// record.
 #pragma once
 
 #include <complex>
@@ -50,6 +67,24 @@ struct ReadOptions {
     // NaN and as an infinity, so that the rest of the file can be checked.
     bool accept_unwritable_values = false;
 };
+
+inline constexpr std::size_t max_series = 100;
+inline constexpr std::size_t max_frequencies = 100;
+inline constexpr std::size_t max_name_length = 68;
+
+// size(S, F, L) above: the exact size in bytes of the file that record 1
+// announces with these counts.
+std::size_t cmplxamp_size(std::size_t series, std::size_t frequencies, std::size_t name_length);
+
+// How many bytes of a file to read, given its first bytes (at least
+// read_head of them, or the whole file when it is shorter): when they begin
+// with a good record 1, the size it announces and a little more, so that
+// text behind the last record shows; else the first bytes alone, on which
+// the reader reports the fault of record 1. Never more than
+// cmplxamp_size(max_series, max_frequencies, max_name_length) + read_slack.
+inline constexpr std::size_t read_head = 4096;
+inline constexpr std::size_t read_slack = 1024;
+std::size_t read_limit(std::string_view head);
 
 // Reads the whole file from its bytes. On a fault returns nothing and sets
 // error to one line such as

@@ -98,7 +98,8 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
                (std::max(db, floor_db) - ys.lo) / (ys.hi - ys.lo) * (bottom - top - 2 * inset);
     };
 
-    const int height = std::max(470, static_cast<int>(top + 60 + legend_row * curves.size()));
+    const int height =
+        std::max(470, static_cast<int>(top + 60 + legend_row * static_cast<double>(curves.size())));
     const std::string title = plot_title(file, j);
     svg::Document doc(width, height, title + ": height gain");
     const double middle = (left + right) / 2;

@@ -42,6 +42,8 @@ std::string height_gain_file_name(const ComplexAmplitudeFile& file, std::size_t 
     return "height-gain-" + stem(file, j) + ".svg";
 }
 
+// Written as well-formed XML too (void elements closed with "/>"), so that
+// the page parses the same in an HTML and in an XML parser.
 std::string index_html(const ComplexAmplitudeFile& file) {
     const std::size_t angles = angle_series_count(file);
     const std::size_t heights = file.series_count() - angles;
@@ -49,7 +51,7 @@ std::string index_html(const ComplexAmplitudeFile& file) {
         file.directory.empty() ? "(no directory name)" : display_name(file.directory);
     std::string s =
         "<!DOCTYPE html>\n"
-        "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+        "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>" +
         xml_text(name) +
         " \u2014 kolva-plot</title>\n"
         "<style>\n"
@@ -77,11 +79,11 @@ std::string index_html(const ComplexAmplitudeFile& file) {
              "</h2>\n<div class=\"plots\">\n";
         const std::string polar = polar_file_name(file, j);
         s += "<a href=\"" + polar + "\"><img src=\"" + polar +
-             "\" width=\"600\" height=\"640\" alt=\"Pattern at " + mhz + "\"></a>\n";
+             "\" width=\"600\" height=\"640\" alt=\"Pattern at " + mhz + "\"/></a>\n";
         if (heights > 0) {
             const std::string hg = height_gain_file_name(file, j);
             s += "<a href=\"" + hg + "\"><img src=\"" + hg +
-                 "\" width=\"720\" alt=\"Height gain at " + mhz + "\"></a>\n";
+                 "\" width=\"720\" alt=\"Height gain at " + mhz + "\"/></a>\n";
         }
         s += "</div>\n</section>\n";
     }

@@ -77,11 +77,53 @@ std::string display_name(std::string_view name) {
     return s;
 }
 
+namespace {
+
+constexpr char replacement[] = "\xEF\xBF\xBD"; // U+FFFD
+
+// The code point of a UTF-8 sequence that utf8_length() accepted.
+char32_t code_point(std::string_view ch) {
+    const auto b = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(ch[i]));
+    };
+    switch (ch.size()) {
+    case 1:
+        return b(0);
+    case 2:
+        return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    case 3:
+        return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    default:
+        return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    }
+}
+
+// A character that may stand in the text of an XML or HTML document and
+// means something there: no control character (C0, DEL or C1; the line
+// ends and tabs of a name would only disturb a title) and no noncharacter
+// (U+FDD0 to U+FDEF and the last two of every plane, U+FFFE and U+FFFF
+// among them), which XML forbids or HTML reports.
+bool shown_as_is(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
+    if (c >= 0xFDD0 && c <= 0xFDEF) return false;
+    return (c & 0xFFFE) != 0xFFFE;
+}
+
+} // namespace
+
 std::string xml_text(std::string_view text) {
     std::string s;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (ch) {
+    s.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8_length(text.substr(i));
+        if (n == 0) { // a byte that begins no UTF-8 character
+            s += replacement;
+            ++i;
+            continue;
+        }
+        const std::string_view ch = text.substr(i, n);
+        i += n;
+        switch (ch[0]) {
         case '&':
             s += "&amp;";
             break;
@@ -98,10 +140,10 @@ std::string xml_text(std::string_view text) {
             s += "&#39;";
             break;
         default:
-            if (c < 0x20 || c == 0x7F) {
-                s += "\xEF\xBF\xBD";
-            } else {
+            if (shown_as_is(code_point(ch))) {
                 s += ch;
+            } else {
+                s += replacement;
             }
         }
     }

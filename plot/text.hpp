@@ -21,8 +21,13 @@ std::string short_decimal(double value);
 // become U+FFFD.
 std::string display_name(std::string_view name);
 
-// UTF-8 text for an XML or HTML document: the five special characters as
-// entities, control characters as U+FFFD.
+// UTF-8 text for an XML or HTML document, whatever the bytes given: the five
+// special characters as entities; U+FFFD for each byte that begins no valid
+// UTF-8 character (an overlong form, a surrogate, beyond U+10FFFF, a cut
+// sequence), for control characters (U+0000 to U+001F, U+007F to U+009F) and
+// for noncharacters (U+FDD0 to U+FDEF, U+FFFE, U+FFFF and their kin in every
+// plane). The one place where text enters an SVG or HTML document, so that
+// every document kolva-plot writes is well-formed XML.
 std::string xml_text(std::string_view text);
 
 } // namespace kolva_plot

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "textio/hostfs.hpp"
 #include "textio/runctl.hpp"
 
 namespace textio {
@@ -38,7 +37,7 @@ bool InputFile::open_old(std::string_view path_field, std::source_location where
         fd_ = -1;
         lines_.detach();
     }
-    const hostfs::Opened file = hostfs::open_existing(trimmed_path(path_field));
+    const HostFs::Opened file = host_->open_existing(trimmed_path(path_field));
     if (file.fd >= 0) {
         fd_ = file.fd;
         at_end_ = false;
@@ -99,7 +98,7 @@ OutputFile::~OutputFile() {
 
 void OutputFile::open(std::string_view path_field, std::source_location where) {
     Operation op;
-    const hostfs::Opened file = hostfs::open_for_writing(trimmed_path(path_field));
+    const HostFs::Opened file = host_->open_for_writing(trimmed_path(path_field));
     if (file.fd < 0 && !file.read_only) {
         raise_report("IO", 9, "system file error - ", std::strerror(file.error), where);
     }

@@ -2,13 +2,15 @@
 // one measurement file after another) and one for writing (CMPLXAMP.TXT).
 //
 // Paths come in DOS form, as formed in the 80-character path field; they are
-// handed to the host through hostfs.
+// handed to the host through the HostFs given at construction, which the
+// owner of the channels (the run) keeps alive for as long as they are used.
 #pragma once
 
 #include <cstddef>
 #include <source_location>
 #include <string_view>
 
+#include "textio/hostfs.hpp"
 #include "textio/line_source.hpp"
 #include "textio/record.hpp"
 
@@ -19,6 +21,7 @@ std::string_view trimmed_path(std::string_view field);
 
 class InputFile final : public RecordSource {
 public:
+    explicit InputFile(HostFs& host) : host_(&host) {}
     ~InputFile();
 
     // Opens an existing file for reading, closing the file connected before
@@ -38,6 +41,7 @@ public:
     bool connected() const { return fd_ >= 0; }
 
 private:
+    HostFs* host_;
     int fd_ = -1;
     bool at_end_ = false;
     LineSource lines_;
@@ -45,6 +49,7 @@ private:
 
 class OutputFile final : public RecordSink {
 public:
+    explicit OutputFile(HostFs& host) : host_(&host) {}
     ~OutputFile();
 
     // Opens for writing without status: a missing file is created, an
@@ -67,6 +72,7 @@ public:
 private:
     void flush(std::source_location where);
 
+    HostFs* host_;
     int fd_ = -1;
     bool read_only_ = false;
     bool regular_ = false;

@@ -1,14 +1,12 @@
 #include "textio/hostfs.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,8 +16,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace textio::hostfs {
+#include "str/ascii.hpp"
+
+namespace textio {
 namespace {
+
+using Opened = HostFs::Opened;
 
 // Longest single name the host accepts; anything longer cannot be there.
 constexpr std::size_t max_name = NAME_MAX;
@@ -28,108 +30,12 @@ bool is_separator(char c) {
     return c == '\\' || c == '/';
 }
 
-bool is_dot_name(const char* name, std::size_t n) {
-    return name[0] == '.' && (n == 1 || (n == 2 && name[1] == '.'));
-}
-
-// Only a-z pair with A-Z: the national letters of the DOS code page, above
-// 127, have no case partner we could trust and must match exactly.
-char fold(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+bool is_dot_name(std::string_view name) {
+    return name == "." || name == "..";
 }
 
 // ---------------------------------------------------------------------------
-// Names eight bytes at a time: discovery's names are 8 and 12 bytes long.
-
-constexpr std::uint64_t ones = 0x0101010101010101ull;
-constexpr std::uint64_t high = 0x8080808080808080ull;
-
-std::uint64_t load8(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-}
-
-// The n (0 to 8) bytes at p, zero-filled, in the byte order of load8.
-std::uint64_t load_tail(const char* p, std::size_t n) {
-    if constexpr (std::endian::native == std::endian::little) {
-        if (n >= 4) {
-            std::uint32_t a, b;
-            std::memcpy(&a, p, 4);
-            std::memcpy(&b, p + n - 4, 4);
-            return a | (std::uint64_t{b} << (8 * (n - 4)));
-        }
-        if (n == 0) return 0;
-        const auto* u = reinterpret_cast<const unsigned char*>(p);
-        return std::uint64_t{u[0]} | (std::uint64_t{u[n / 2]} << (8 * (n / 2))) |
-               (std::uint64_t{u[n - 1]} << (8 * (n - 1)));
-    } else {
-        std::uint64_t w = 0;
-        std::memcpy(&w, p, n);
-        return w;
-    }
-}
-
-// Whether a[0..n) and b[0..n) are equal; neither is read outside that range.
-bool same_bytes(const char* a, const char* b, std::size_t n) {
-    if (n < 8) return load_tail(a, n) == load_tail(b, n);
-    std::uint64_t diff = load8(a + n - 8) ^ load8(b + n - 8);
-    for (std::size_t i = 0; i + 8 < n; i += 8) diff |= load8(a + i) ^ load8(b + i);
-    return diff == 0;
-}
-
-// The bytes of x that are a backslash or a slash, as high bits (exact as to
-// whether there is any).
-std::uint64_t separators(std::uint64_t x) {
-    const std::uint64_t b = x ^ (ones * '\\');
-    const std::uint64_t s = x ^ (ones * '/');
-    return (((b - ones) & ~b) | ((s - ones) & ~s)) & high;
-}
-
-// Every byte with its 32 bit set: a-z and A-Z meet (and a few other pairs,
-// which the comparison after a hash match tells apart), so a name is hashed
-// without folding its case first.
-std::uint64_t caseless(std::uint64_t x) {
-    return x | (ones * 0x20);
-}
-
-struct Key {
-    std::uint32_t hash; // alike for all case variants
-    bool has_separator;
-};
-
-// The words are multiplied independently and only rotated into the sum, and
-// the well-mixed high half is folded onto the low half that indexes the
-// table: the hash sits on the path of every miss, so it is kept short.
-// Discovery's names (8 and 12 bytes) take the two-word form.
-[[gnu::always_inline]] inline Key key(const char* name, std::size_t n) {
-    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h;
-    std::uint64_t seps;
-    if (n <= 16) {
-        const std::uint64_t lo = n >= 8 ? load8(name) : load_tail(name, n);
-        const std::uint64_t hi = n > 8 ? load_tail(name + 8, n - 8) : 0;
-        seps = separators(lo) | separators(hi);
-        h = (std::rotl(n, 54) ^ (caseless(lo) * k)) ^ std::rotl(caseless(hi) * k, 27);
-    } else {
-        h = n;
-        seps = 0;
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            const std::uint64_t raw = load8(name + i);
-            seps |= separators(raw);
-            h = std::rotl(h, 27) ^ (caseless(raw) * k);
-        }
-        const std::uint64_t raw = load_tail(name + i, n - i);
-        seps |= separators(raw);
-        h = std::rotl(h, 27) ^ (caseless(raw) * k);
-    }
-    h ^= h >> 32;
-    return Key{static_cast<std::uint32_t>(h), seps != 0};
-}
-
-// ---------------------------------------------------------------------------
-// The directories seen in this run.
+// The directories seen.
 
 struct Dir;
 
@@ -138,12 +44,6 @@ struct Entry {
     std::uint16_t length;
     unsigned char type;   // d_type of the listing
     Dir* child = nullptr; // this entry as a directory, once a path went through it
-};
-
-// One case group (all names equal but for the case of a-z) per used slot.
-struct Slot {
-    std::uint32_t hash;
-    std::uint32_t group; // index + 1 of the group's first entry; 0: empty
 };
 
 struct Dir {
@@ -155,21 +55,110 @@ struct Dir {
     State state = State::missing;
     int error = 0; // missing: why
 
-    // listed: the names as found and upper-cased, each case group contiguous
-    // and in byte order, and the hash table over the groups
+    // listed: the names as found and upper-cased, at the same offsets, and
+    // the entries in order of the upper-cased name, then of the name, so that
+    // all case variants of a name stand together, in byte order
     std::string names;
     std::string folded;
     std::vector<Entry> entries;
-    std::vector<Slot> slots;
-    std::size_t mask = 0; // slots.size() - 1
-    std::uint32_t groups = 0;
 
     Dir* dot = nullptr;
     Dir* dotdot = nullptr;
     std::vector<std::pair<std::string, Dir*>> as_written; // unlisted: children by name
+
+    std::string_view name_of(const Entry& e) const { return {names.data() + e.offset, e.length}; }
+    std::string_view folded_of(const Entry& e) const {
+        return {folded.data() + e.offset, e.length};
+    }
 };
 
-struct Cache {
+// A name and its upper-cased form, as the listing orders them.
+struct Key {
+    std::string_view folded;
+    std::string_view name;
+};
+
+bool before(const Dir& d, const Entry& e, const Key& k) {
+    const int c = d.folded_of(e).compare(k.folded);
+    return c < 0 || (c == 0 && d.name_of(e) < k.name);
+}
+
+void sort_entries(Dir& d) {
+    std::sort(d.entries.begin(), d.entries.end(), [&d](const Entry& a, const Entry& b) {
+        return before(d, a, Key{d.folded_of(b), d.name_of(b)});
+    });
+}
+
+// The entry of a listed directory for name: the exact name, else the first
+// of its case variants in byte order; -1 when there is none.
+long find(const Dir& d, std::string_view name) {
+    if (name.empty() || name.size() > max_name) return -1;
+    char upper[max_name];
+    std::transform(name.begin(), name.end(), upper, kolva::upper_ascii);
+    const Key key{std::string_view(upper, name.size()), name};
+    const auto begin = d.entries.begin();
+    const auto end = d.entries.end();
+    // The first entry not before the name itself: the name when it is there.
+    const auto at =
+        std::partition_point(begin, end, [&](const Entry& e) { return before(d, e, key); });
+    if (at != end && d.name_of(*at) == name) return at - begin;
+    // Else the first of the case group, if any.
+    const auto first = std::partition_point(
+        begin, end, [&](const Entry& e) { return d.folded_of(e) < key.folded; });
+    if (first == end || d.folded_of(*first) != key.folded) return -1;
+    return first - begin;
+}
+
+void append_name(Dir& d, std::string_view name, unsigned char type) {
+    d.entries.push_back(Entry{static_cast<std::uint32_t>(d.names.size()),
+                              static_cast<std::uint16_t>(name.size()), type});
+    d.names.append(name);
+    for (const char c : name) d.folded.push_back(kolva::upper_ascii(c));
+}
+
+// Reads the whole directory h and closes it.
+void list(Dir& d, DIR* h) {
+    errno = 0;
+    while (const dirent* de = readdir(h)) {
+        const std::string_view name(de->d_name);
+        if (is_dot_name(name) || name.size() > max_name) continue;
+        append_name(d, name, de->d_type);
+    }
+    const bool complete = errno == 0;
+    closedir(h);
+    if (!complete) {
+        d.names.clear();
+        d.folded.clear();
+        d.entries.clear();
+        d.state = Dir::State::unlisted;
+        return;
+    }
+    sort_entries(d);
+    d.state = Dir::State::listed;
+}
+
+// A name the owner itself created joins the listing in its place (it was
+// created only because no case variant was there).
+void add(Dir& d, std::string_view name, unsigned char type) {
+    append_name(d, name, type);
+    const Entry e = d.entries.back();
+    d.entries.pop_back();
+    const Key key{d.folded_of(e), d.name_of(e)};
+    const auto at = std::partition_point(d.entries.begin(), d.entries.end(),
+                                         [&](const Entry& x) { return before(d, x, key); });
+    d.entries.insert(at, e);
+}
+
+std::string_view entry_name(const Dir& d, long k) {
+    return d.name_of(d.entries[static_cast<std::size_t>(k)]);
+}
+
+bool may_be_directory(unsigned char type) {
+    return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
+}
+
+// Every directory seen, and how paths reach them.
+struct Tree {
     std::vector<std::unique_ptr<Dir>> dirs;
     // A directory reached by another spelling of its path (".\ANT1",
     // "ANT1\SUB\..", a link) is the same one, listed once.
@@ -177,26 +166,7 @@ struct Cache {
     Dir* root = nullptr; // both made when first used
     Dir* cwd = nullptr;
 
-    // The directory part of the last path, up to its last separator:
-    // discovery keeps it and changes only the file name, hundreds of
-    // thousands of times.
-    bool last_valid = false;
-    bool last_listed = false; // and a listed directory: misses need no host call
-    std::size_t last_length = 0;
-    Dir* last_dir = nullptr;
-    int last_error = 0;
-    char last_prefix[PATH_MAX];
-
-    char path[PATH_MAX]; // the host path of the file being opened
-
-    void reset() {
-        dirs.clear();
-        by_identity.clear();
-        root = nullptr;
-        cwd = nullptr;
-        last_valid = false;
-        last_listed = false;
-    }
+    std::string path; // the host path of the file being opened
 
     Dir* make(std::string host) {
         dirs.push_back(std::make_unique<Dir>());
@@ -205,151 +175,12 @@ struct Cache {
     }
 };
 
-Cache& cache() {
-    static Cache c;
-    return c;
-}
-
-bool folded_less(const Dir& d, const Entry& a, const Entry& b) {
-    const std::string_view fa(d.folded.data() + a.offset, a.length);
-    const std::string_view fb(d.folded.data() + b.offset, b.length);
-    if (fa != fb) return fa < fb;
-    return std::string_view(d.names.data() + a.offset, a.length) <
-           std::string_view(d.names.data() + b.offset, b.length);
-}
-
-bool same_group(const Dir& d, const Entry& a, const Entry& b) {
-    return a.length == b.length &&
-           std::memcmp(d.folded.data() + a.offset, d.folded.data() + b.offset, a.length) == 0;
-}
-
-void place(std::vector<Slot>& slots, Slot s) {
-    const std::size_t mask = slots.size() - 1;
-    std::size_t i = s.hash & mask;
-    while (slots[i].group != 0) i = (i + 1) & mask;
-    slots[i] = s;
-}
-
-// At most an eighth of the slots in use, so that nearly every name that is
-// not there meets an empty slot at once.
-std::size_t table_size(std::uint32_t groups) {
-    return std::max<std::size_t>(16, std::bit_ceil(std::size_t{groups} * 8));
-}
-
-std::uint32_t entry_hash(const Dir& d, const Entry& e) {
-    return key(d.names.data() + e.offset, e.length).hash;
-}
-
-void build_table(Dir& d) {
-    d.slots.assign(table_size(d.groups), Slot{0, 0});
-    d.mask = d.slots.size() - 1;
-    for (std::size_t i = 0; i < d.entries.size(); ++i) {
-        if (i > 0 && same_group(d, d.entries[i - 1], d.entries[i])) continue;
-        place(d.slots, Slot{entry_hash(d, d.entries[i]), static_cast<std::uint32_t>(i + 1)});
-    }
-}
-
-// Reads the whole directory h and closes it.
-void list(Dir& d, DIR* h) {
-    errno = 0;
-    while (const dirent* de = readdir(h)) {
-        const std::size_t n = std::strlen(de->d_name);
-        if (is_dot_name(de->d_name, n) || n > max_name) continue;
-        d.entries.push_back(Entry{static_cast<std::uint32_t>(d.names.size()),
-                                  static_cast<std::uint16_t>(n), de->d_type});
-        d.names.append(de->d_name, n);
-    }
-    const bool complete = errno == 0;
-    closedir(h);
-    if (!complete) {
-        d.names.clear();
-        d.entries.clear();
-        d.state = Dir::State::unlisted;
-        return;
-    }
-    d.folded.resize(d.names.size());
-    std::transform(d.names.begin(), d.names.end(), d.folded.begin(), fold);
-    std::sort(d.entries.begin(), d.entries.end(),
-              [&d](const Entry& a, const Entry& b) { return folded_less(d, a, b); });
-    d.groups = 0;
-    for (std::size_t i = 0; i < d.entries.size(); ++i) {
-        if (i == 0 || !same_group(d, d.entries[i - 1], d.entries[i])) ++d.groups;
-    }
-    build_table(d);
-    d.state = Dir::State::listed;
-}
-
-// The entry for name in the case group that starts at first: the exact name,
-// else the group's first (in byte order); -1 when name is not of this group.
-[[gnu::noinline]] long match(const Dir& d, std::size_t first, const char* name, std::size_t n) {
-    const Entry& e = d.entries[first];
-    if (e.length != n) return -1;
-    const char* upper = d.folded.data() + e.offset;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (fold(name[i]) != upper[i]) return -1;
-    }
-    for (std::size_t j = first; j < d.entries.size(); ++j) {
-        const Entry& v = d.entries[j];
-        if (j > first && !same_group(d, e, v)) break;
-        if (std::memcmp(d.names.data() + v.offset, name, n) == 0) return static_cast<long>(j);
-    }
-    return static_cast<long>(first);
-}
-
-// The entry of a listed directory for name (hashed in hash); -1 when there
-// is none.
-[[gnu::always_inline]] inline long find(const Dir& d, const char* name, std::size_t n,
-                                        std::uint32_t hash) {
-    const Slot* slots = d.slots.data();
-    for (std::size_t i = hash & d.mask;; i = (i + 1) & d.mask) {
-        const Slot s = slots[i];
-        if (s.group == 0) return -1;
-        if (s.hash != hash) continue;
-        const long k = match(d, s.group - 1, name, n);
-        if (k >= 0) return k;
-    }
-}
-
-long find(const Dir& d, std::string_view name) {
-    if (name.empty() || name.size() > max_name) return -1;
-    return find(d, name.data(), name.size(), key(name.data(), name.size()).hash);
-}
-
-// A name the run itself created joins the listing as a case group of its own
-// (it was created only because no case variant was there).
-void add(Dir& d, std::string_view name, unsigned char type) {
-    const auto index = static_cast<std::uint32_t>(d.entries.size());
-    d.entries.push_back(Entry{static_cast<std::uint32_t>(d.names.size()),
-                              static_cast<std::uint16_t>(name.size()), type});
-    d.names.append(name);
-    for (const char c : name) d.folded.push_back(fold(c));
-    ++d.groups;
-    if (table_size(d.groups) > d.slots.size()) {
-        std::vector<Slot> grown(table_size(d.groups), Slot{0, 0});
-        for (const Slot s : d.slots) {
-            if (s.group != 0) place(grown, s);
-        }
-        d.slots.swap(grown);
-        d.mask = d.slots.size() - 1;
-    }
-    place(d.slots, Slot{entry_hash(d, d.entries[index]), index + 1});
-}
-
-std::string_view entry_name(const Dir& d, long k) {
-    const Entry& e = d.entries[static_cast<std::size_t>(k)];
-    return std::string_view(d.names.data() + e.offset, e.length);
-}
-
-bool may_be_directory(unsigned char type) {
-    return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
-}
-
-// The directory at host path, listed when the run has not seen it before.
-Dir* enter(Cache& c, std::string host) {
+// The directory at host path, listed when it was not seen before.
+Dir* enter(Tree& t, std::string host) {
     DIR* h = opendir(host.empty() ? "." : host.c_str());
     if (h == nullptr) {
         const int e = errno;
-        Dir* d = c.make(std::move(host));
+        Dir* d = t.make(std::move(host));
         if (e == ENOENT || e == ENOTDIR || e == ELOOP || e == ENAMETOOLONG) {
             d->error = e;
         } else {
@@ -360,31 +191,31 @@ Dir* enter(Cache& c, std::string host) {
     struct stat st;
     const bool known = fstat(dirfd(h), &st) == 0;
     if (known) {
-        const auto same = c.by_identity.find({st.st_dev, st.st_ino});
-        if (same != c.by_identity.end()) {
+        const auto same = t.by_identity.find({st.st_dev, st.st_ino});
+        if (same != t.by_identity.end()) {
             closedir(h);
             return same->second;
         }
     }
-    Dir* d = c.make(std::move(host));
+    Dir* d = t.make(std::move(host));
     list(*d, h);
-    if (known) c.by_identity.emplace(std::pair{st.st_dev, st.st_ino}, d);
+    if (known) t.by_identity.emplace(std::pair{st.st_dev, st.st_ino}, d);
     return d;
 }
 
-Dir* enter(Cache& c, const Dir& parent, std::string_view name) {
+Dir* enter(Tree& t, const Dir& parent, std::string_view name) {
     std::string host;
     host.reserve(parent.host.size() + name.size() + 1);
     host.append(parent.host).append(name).push_back('/');
-    return enter(c, std::move(host));
+    return enter(t, std::move(host));
 }
 
 // The directory named by the components of prefix; nullptr with error set
 // when it is not there.
-Dir* resolve(Cache& c, std::string_view prefix, int& error) {
+Dir* resolve(Tree& t, std::string_view prefix, int& error) {
     const bool absolute = !prefix.empty() && is_separator(prefix.front());
-    Dir*& start = absolute ? c.root : c.cwd;
-    if (start == nullptr) start = enter(c, absolute ? "/" : "");
+    Dir*& start = absolute ? t.root : t.cwd;
+    if (start == nullptr) start = enter(t, absolute ? "/" : "");
     Dir* d = start;
     std::size_t i = 0;
     for (;;) {
@@ -399,9 +230,9 @@ Dir* resolve(Cache& c, std::string_view prefix, int& error) {
         const std::string_view name = prefix.substr(i, end - i);
         i = end;
 
-        if (is_dot_name(name.data(), name.size())) {
+        if (is_dot_name(name)) {
             Dir*& next = name.size() == 1 ? d->dot : d->dotdot;
-            if (next == nullptr) next = enter(c, *d, name);
+            if (next == nullptr) next = enter(t, *d, name);
             d = next;
         } else if (d->state == Dir::State::listed) {
             const long k = find(*d, name);
@@ -414,7 +245,7 @@ Dir* resolve(Cache& c, std::string_view prefix, int& error) {
                 error = ENOTDIR;
                 return nullptr;
             }
-            if (e.child == nullptr) e.child = enter(c, *d, entry_name(*d, k));
+            if (e.child == nullptr) e.child = enter(t, *d, entry_name(*d, k));
             d = e.child;
         } else {
             Dir* next = nullptr;
@@ -422,7 +253,7 @@ Dir* resolve(Cache& c, std::string_view prefix, int& error) {
                 if (n == name) next = sub;
             }
             if (next == nullptr) {
-                next = enter(c, *d, name);
+                next = enter(t, *d, name);
                 d->as_written.emplace_back(std::string(name), next);
             }
             d = next;
@@ -430,62 +261,50 @@ Dir* resolve(Cache& c, std::string_view prefix, int& error) {
     }
 }
 
-// The path split into its directory part and its last name, the directory
-// found and remembered for the next path. Fails with error set, also for a
-// path that names a directory.
+// The position behind the last separator of path: where its last name begins.
+std::size_t last_name_at(std::string_view path) {
+    std::size_t k = path.size();
+    while (k > 0 && !is_separator(path[k - 1])) --k;
+    return k;
+}
+
+// The path split into its directory, found, and its last name. Fails with
+// error set, also for a path that names a directory.
 struct Target {
     Dir* dir = nullptr;
     std::string_view name;
     int error = 0;
 };
 
-Target locate(Cache& c, std::string_view path) {
-    Target t;
+Target locate(Tree& t, std::string_view path) {
+    Target target;
     // No DOS name holds a NUL; the host would take it for the end of the path.
-    if (path.empty() || std::memchr(path.data(), '\0', path.size()) != nullptr) {
-        t.error = ENOENT;
-        return t;
+    if (path.empty() || path.find('\0') != std::string_view::npos) {
+        target.error = ENOENT;
+        return target;
     }
-    std::size_t k = path.size();
-    while (k > 0 && !is_separator(path[k - 1])) --k;
-    const std::string_view prefix = path.substr(0, k);
-    t.name = path.substr(k);
-    if (c.last_valid && k == c.last_length && std::memcmp(path.data(), c.last_prefix, k) == 0) {
-        t.dir = c.last_dir;
-        t.error = c.last_error;
-    } else {
-        t.dir = resolve(c, prefix, t.error);
-        c.last_valid = k <= sizeof c.last_prefix;
-        c.last_listed = false;
-        if (c.last_valid) {
-            std::memcpy(c.last_prefix, path.data(), k);
-            c.last_length = k;
-            c.last_dir = t.dir;
-            c.last_error = t.error;
-            c.last_listed = t.dir != nullptr && t.dir->state == Dir::State::listed;
-        }
-    }
-    if (t.dir != nullptr && (t.name.empty() || is_dot_name(t.name.data(), t.name.size()))) {
+    const std::size_t k = last_name_at(path);
+    target.name = path.substr(k);
+    target.dir = resolve(t, path.substr(0, k), target.error);
+    if (target.dir != nullptr && (target.name.empty() || is_dot_name(target.name))) {
         // a path that ends in a separator, "." or "..": a directory
-        t.dir = nullptr;
-        t.error = EISDIR;
+        target.dir = nullptr;
+        target.error = EISDIR;
     }
-    return t;
+    return target;
 }
 
 // ---------------------------------------------------------------------------
 // Opening.
 
-// The host path of name in d, in the cache's buffer.
-const char* host_path(Cache& c, const Dir& d, std::string_view name, int& error) {
-    if (d.host.size() + name.size() >= sizeof c.path) {
+// The host path of name in d, in the tree's buffer.
+const char* host_path(Tree& t, const Dir& d, std::string_view name, int& error) {
+    if (d.host.size() + name.size() >= PATH_MAX) {
         error = ENAMETOOLONG;
         return nullptr;
     }
-    std::memcpy(c.path, d.host.data(), d.host.size());
-    std::memcpy(c.path + d.host.size(), name.data(), name.size());
-    c.path[d.host.size() + name.size()] = '\0';
-    return c.path;
+    t.path.assign(d.host).append(name);
+    return t.path.c_str();
 }
 
 int not_regular(mode_t mode) {
@@ -515,9 +334,9 @@ Opened keep_if_regular(int fd) {
     return Opened{fd, 0, false};
 }
 
-Opened open_for_reading(Cache& c, const Dir& d, std::string_view name) {
+Opened open_for_reading(Tree& t, const Dir& d, std::string_view name) {
     int error = 0;
-    const char* path = host_path(c, d, name, error);
+    const char* path = host_path(t, d, name, error);
     if (path == nullptr) return Opened{-1, error, false};
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return Opened{-1, errno, false};
@@ -526,7 +345,7 @@ Opened open_for_reading(Cache& c, const Dir& d, std::string_view name) {
 
 // A name found in a listing: its type there spares opening what is plainly
 // not a file.
-[[gnu::noinline]] Opened open_listed(Cache& c, const Dir& d, long k) {
+Opened open_listed(Tree& t, const Dir& d, long k) {
     switch (d.entries[static_cast<std::size_t>(k)].type) {
     case DT_DIR:
         return Opened{-1, EISDIR, false};
@@ -536,48 +355,39 @@ Opened open_for_reading(Cache& c, const Dir& d, std::string_view name) {
     case DT_SOCK:
         return Opened{-1, ENXIO, false};
     default:
-        return open_for_reading(c, d, entry_name(d, k));
+        return open_for_reading(t, d, entry_name(d, k));
     }
-}
-
-[[gnu::noinline]] Opened open_existing_slow(Cache& c, std::string_view dos_path) {
-    const Target t = locate(c, dos_path);
-    if (t.dir == nullptr) return Opened{-1, t.error, false};
-    if (t.dir->state != Dir::State::listed) return open_for_reading(c, *t.dir, t.name);
-    const long k = find(*t.dir, t.name);
-    if (k < 0) return Opened{-1, t.name.size() > max_name ? ENAMETOOLONG : ENOENT, false};
-    return open_listed(c, *t.dir, k);
 }
 
 } // namespace
 
-Opened open_existing(std::string_view dos_path) {
-    Cache& c = cache();
-    // Discovery's case: the same listed directory as last time, another name.
-    const std::size_t n = dos_path.size() - c.last_length;
-    if (c.last_listed && dos_path.size() > c.last_length && n <= max_name &&
-        same_bytes(dos_path.data(), c.last_prefix, c.last_length)) {
-        const char* name = dos_path.data() + c.last_length;
-        const Key kn = key(name, n);
-        if (!kn.has_separator && !is_dot_name(name, n)) {
-            const long k = find(*c.last_dir, name, n, kn.hash);
-            if (k < 0) return Opened{-1, ENOENT, false};
-            return open_listed(c, *c.last_dir, k);
-        }
-    }
-    return open_existing_slow(c, dos_path);
+struct HostFs::Tree : textio::Tree {};
+
+HostFs::HostFs() : tree_(std::make_unique<Tree>()) {}
+
+HostFs::~HostFs() = default;
+
+HostFs::Opened HostFs::open_existing(std::string_view dos_path) {
+    Tree& t = *tree_;
+    const Target target = locate(t, dos_path);
+    if (target.dir == nullptr) return Opened{-1, target.error, false};
+    if (target.dir->state != Dir::State::listed)
+        return open_for_reading(t, *target.dir, target.name);
+    const long k = find(*target.dir, target.name);
+    if (k < 0) return Opened{-1, target.name.size() > max_name ? ENAMETOOLONG : ENOENT, false};
+    return open_listed(t, *target.dir, k);
 }
 
-Opened open_for_writing(std::string_view dos_path) {
-    Cache& c = cache();
-    const Target t = locate(c, dos_path);
-    if (t.dir == nullptr) return Opened{-1, t.error, false};
-    if (t.name.size() > max_name) return Opened{-1, ENAMETOOLONG, false};
-    Dir& d = *t.dir;
+HostFs::Opened HostFs::open_for_writing(std::string_view dos_path) {
+    Tree& t = *tree_;
+    const Target target = locate(t, dos_path);
+    if (target.dir == nullptr) return Opened{-1, target.error, false};
+    if (target.name.size() > max_name) return Opened{-1, ENAMETOOLONG, false};
+    Dir& d = *target.dir;
     const bool listed = d.state == Dir::State::listed;
-    const long k = listed ? find(d, t.name) : -1;
+    const long k = listed ? find(d, target.name) : -1;
     int error = 0;
-    const char* path = host_path(c, d, k >= 0 ? entry_name(d, k) : t.name, error);
+    const char* path = host_path(t, d, k >= 0 ? entry_name(d, k) : target.name, error);
     if (path == nullptr) return Opened{-1, error, false};
 
     int fd;
@@ -605,26 +415,18 @@ Opened open_for_writing(std::string_view dos_path) {
         if (fd < 0) return Opened{-1, errno, false};
     }
     const Opened o = keep_if_regular(fd);
-    if (o.fd >= 0 && listed && k < 0) add(d, t.name, DT_REG);
+    if (o.fd >= 0 && listed && k < 0) add(d, target.name, DT_REG);
     return o;
 }
 
-bool for_each_name(std::string_view dos_path, void (*visit)(void*, std::string_view),
-                   void* context) {
-    Cache& c = cache();
-    std::size_t k = dos_path.size();
-    while (k > 0 && !is_separator(dos_path[k - 1])) --k;
+bool HostFs::for_each_name(std::string_view dos_path,
+                           const std::function<void(std::string_view)>& visit) {
     int error = 0;
-    Dir* d = resolve(c, dos_path.substr(0, k), error);
+    const Dir* d = resolve(*tree_, dos_path.substr(0, last_name_at(dos_path)), error);
     if (d == nullptr || d->state == Dir::State::missing) return true;
     if (d->state != Dir::State::listed) return false;
-    for (long i = 0; i < static_cast<long>(d->entries.size()); ++i)
-        visit(context, entry_name(*d, i));
+    for (const Entry& e : d->entries) visit(d->name_of(e));
     return true;
 }
 
-void forget_listings() {
-    cache().reset();
-}
-
-} // namespace textio::hostfs
+} // namespace textio

@@ -135,66 +135,119 @@ TEST(e2eDiscovery, ExistingLowerCaseOutputFileIsReplaced) {
     EXPECT_EQ(t.read("ANT/cmplxamp.txt"), expected.cmplxamp);
 }
 
-TEST(e2eDiscovery, HeightFilesIgnoredWhenStepIsZero) {
-    TempDir t;
-    t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "0", "1.5"));
-    t.write("ANT/0000.DAT", e2e::measurement_file(at_level("0", "0")));
-    t.write("ANT/000H015M.DAT", kFaulty);
-    t.write("ANT/000H000M.DAT", kFaulty);
-    const auto expected = e2e::expect_run("ANT", 0.0, {{0.0, 1.5, at_level("0", "0")}});
-    e2e::expect_run_matches(t, expected);
-}
-
-TEST(e2eDiscovery, HeightSweepsInStepsBelowTwelveTimesHeight) {
-    // HEIGHT 2.0 m, step 5 dm: sweeps at 000, 005, 010, 015 and 020; 025 is not
-    // below 24 and is never tried, nor is angle 360 or a height off the steps.
-    TempDir t;
-    t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "5", "2.0"));
-    t.write("ANT/0000.DAT", e2e::measurement_file(at_level("0", "0")));
-    t.write("ANT/3590.DAT", e2e::measurement_file(at_level("-1", "3")));
-    t.write("ANT/000H020M.DAT", e2e::measurement_file(at_level("-5", "7")));
-    t.write("ANT/359H010M.DAT", e2e::measurement_file(at_level("-4", "6")));
-    t.write("ANT/000H005M.DAT", e2e::measurement_file(at_level("-3", "5")));
-    t.write("ANT/090H000M.DAT", e2e::measurement_file(at_level("-2", "4")));
-    t.write("ANT/000H000M.DAT", e2e::measurement_file(at_level("-1", "2")));
-    t.write("ANT/000H025M.DAT", kFaulty);
-    t.write("ANT/000H003M.DAT", kFaulty);
-    t.write("ANT/360H000M.DAT", kFaulty);
-    t.write("ANT/3600.DAT", kFaulty);
-    const auto expected = e2e::expect_run(
-        "ANT", 0.0, {{0.0, 2.0, at_level("0", "0")}, {359.0, 2.0, at_level("-1", "3")}},
-        {{0.0, 0.0, at_level("-1", "2")},
-         {90.0, 0.0, at_level("-2", "4")},
-         {0.0, 0.5, at_level("-3", "5")},
-         {359.0, 1.0, at_level("-4", "6")},
-         {0.0, 2.0, at_level("-5", "7")}});
-    e2e::expect_run_matches(t, expected);
-}
-
-TEST(e2eDiscovery, HeightZeroWithPositiveStepSweepsOnlyGroundLevel) {
-    TempDir t;
-    t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "5", "0.0"));
-    t.write("ANT/0000.DAT", e2e::measurement_file(at_level("0", "0")));
-    t.write("ANT/000H000M.DAT", e2e::measurement_file(at_level("-2", "9")));
-    t.write("ANT/000H005M.DAT", kFaulty);
-    const auto expected = e2e::expect_run("ANT", 0.0, {{0.0, 0.0, at_level("0", "0")}},
-                                          {{0.0, 0.0, at_level("-2", "9")}});
-    e2e::expect_run_matches(t, expected);
-}
-
-TEST(e2eDiscovery, HeightsOfHundredMetresAndMore) {
-    // 1000 decimetres do not fit three digits: the first character of the
-    // height field is the one after "9".
-    TempDir t;
-    t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "100", "90.0"));
-    t.write("ANT/0000.DAT", e2e::measurement_file(at_level("0", "0")));
-    t.write("ANT/000H900M.DAT", e2e::measurement_file(at_level("-1", "10")));
-    t.write("ANT/090H:00M.DAT", e2e::measurement_file(at_level("-2", "20")));
-    t.write("ANT/000H;00M.DAT", kFaulty);
-    const auto expected =
-        e2e::expect_run("ANT", 0.0, {{0.0, 90.0, at_level("0", "0")}},
-                        {{0.0, 90.0, at_level("-1", "10")}, {90.0, 100.0, at_level("-2", "20")}});
-    e2e::expect_run_matches(t, expected);
+// The height pass: which sweeps are made and which names each tries, as
+// worked from HEIGHT and its step. Every case has an angle file 0000.DAT at
+// HEIGHT, and (when height files are read) a height file at angle 0 and
+// HEIGHT as its twin for the calibration.
+TEST(e2eDiscovery, HeightPassSweepsFromGroundInStepsBelowTwelveTimesHeight) {
+    struct File {
+        std::string name;
+        std::string content;
+    };
+    struct Case {
+        const char* what;
+        std::string step;
+        std::string height;
+        std::vector<File> files;
+        std::vector<e2e::Series> angles;
+        std::vector<e2e::Series> heights;
+    };
+    const auto data = [](int level) {
+        const std::string n = std::to_string(level);
+        return at_level("-" + n, n);
+    };
+    const auto file = [&](std::string name, int level) {
+        return File{std::move(name), e2e::measurement_file(data(level))};
+    };
+    const auto never_read = [](std::string name) { return File{std::move(name), kFaulty}; };
+    const Case cases[] = {
+        {"step 0: height files are never read",
+         "0",
+         "1.5",
+         {file("0000.DAT", 0), never_read("000H015M.DAT"), never_read("000H000M.DAT")},
+         {{0.0, 1.5, data(0)}},
+         {}},
+        // HEIGHT 2.0 m, step 5 dm: sweeps at 000, 005, 010, 015 and 020; 025
+        // is not below 24 and is never tried, nor is angle 360 or a height
+        // off the steps. Series come by height, then angle.
+        {"sweeps at 0, 5, 10, 15 and 20 decimetres",
+         "5",
+         "2.0",
+         {file("0000.DAT", 0), file("3590.DAT", 1), file("000H020M.DAT", 7),
+          file("359H010M.DAT", 6), file("000H005M.DAT", 5), file("090H000M.DAT", 4),
+          file("000H000M.DAT", 2), never_read("000H025M.DAT"), never_read("000H003M.DAT"),
+          never_read("360H000M.DAT"), never_read("3600.DAT")},
+         {{0.0, 2.0, data(0)}, {359.0, 2.0, data(1)}},
+         {{0.0, 0.0, data(2)},
+          {90.0, 0.0, data(4)},
+          {0.0, 0.5, data(5)},
+          {359.0, 1.0, data(6)},
+          {0.0, 2.0, data(7)}}},
+        // Step 4: the height after the sweep at 20 is 24, exactly twelve
+        // times HEIGHT, which is not below it.
+        {"a height of exactly twelve times HEIGHT is not swept",
+         "4",
+         "2.0",
+         {file("0000.DAT", 0), file("000H020M.DAT", 1), file("000H016M.DAT", 2),
+          never_read("000H024M.DAT")},
+         {{0.0, 2.0, data(0)}},
+         {{0.0, 1.6, data(2)}, {0.0, 2.0, data(1)}}},
+        {"HEIGHT 0 with a positive step: only the sweep at ground level",
+         "5",
+         "0.0",
+         {file("0000.DAT", 0), file("000H000M.DAT", 9), never_read("000H005M.DAT")},
+         {{0.0, 0.0, data(0)}},
+         {{0.0, 0.0, data(9)}}},
+        // 1000 decimetres do not fit three digits: the first character of
+        // the height field is the one after "9".
+        {"heights of 100 metres and more",
+         "100",
+         "90.0",
+         {file("0000.DAT", 0), file("000H900M.DAT", 1), file("090H:00M.DAT", 2),
+          never_read("000H;00M.DAT")},
+         {{0.0, 90.0, data(0)}},
+         {{0.0, 90.0, data(1)}, {90.0, 100.0, data(2)}}},
+        // From 1700 decimetres on the first character is a letter, which a
+        // DOS file name holds in either case: "a" is the "A" of 1700.
+        {"a height letter in lower case on disk",
+         "100",
+         "150.0",
+         {file("0000.DAT", 0), file("000H?00M.DAT", 1), file("000ha00m.dat", 2),
+          file("045hb00m.dat", 3)},
+         {{0.0, 150.0, data(0)}},
+         {{0.0, 150.0, data(1)}, {0.0, 170.0, data(2)}}},
+        // At 4900 decimetres the formed name holds "a" (code 48 + 49); the
+        // file named with "A" is found by it too, and so read twice: at
+        // 1700 and at 4900 decimetres.
+        {"a formed name in lower case finds the upper-case file",
+         "100",
+         "410.0",
+         {file("0000.DAT", 0), file("000HY00M.DAT", 1), file("000HA00M.DAT", 2)},
+         {{0.0, 410.0, data(0)}},
+         {{0.0, 170.0, data(2)}, {0.0, 410.0, data(1)}, {0.0, 490.0, data(2)}}},
+        // Code 196 stands for 14800 decimetres. Above 127 the code page's
+        // letters have no case partner: the name formed at 18000
+        // decimetres (code 228) does not find it.
+        {"a height character above 127 matches only itself",
+         "10",
+         "1501.0",
+         {file("0000.DAT", 0),
+          file("000H\xc6"
+               "10M.DAT",
+               1),
+          file("000H\xc4"
+               "00M.DAT",
+               2)},
+         {{0.0, 1501.0, data(0)}},
+         {{0.0, 1480.0, data(2)}, {0.0, 1501.0, data(1)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", c.step, c.height));
+        for (const File& f : c.files) t.write("ANT/" + f.name, f.content);
+        e2e::expect_run_matches(t, e2e::expect_run("ANT", 0.0, c.angles, c.heights));
+    }
 }
 
 TEST(e2eDiscovery, DirectoryWithAMeasurementFileNameIsSkipped) {

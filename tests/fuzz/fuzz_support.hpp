@@ -133,4 +133,18 @@ private:
     int fd_;
 };
 
+// A fresh folder for one fuzzer's files, memory-backed when the machine has
+// it (a disk file system spends most of a run creating and deleting the
+// files of each input). Under KOLVA_FUZZ_TMP when set, so that the script
+// that runs several fuzzers side by side removes only its own folders.
+inline std::string make_work_folder(const char* stem) {
+    const char* parent = std::getenv("KOLVA_FUZZ_TMP");
+    for (const char* base : {parent, "/dev/shm", "/tmp"}) {
+        if (base == nullptr || *base == '\0') continue;
+        std::string pattern = std::string(base) + "/" + stem + "-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) return pattern;
+    }
+    fail("mkdtemp failed");
+}
+
 } // namespace fuzz

@@ -41,7 +41,6 @@
 #include "fuzz_support.hpp"
 #include "kolva/driver.hpp"
 #include "textio/console.hpp"
-#include "textio/hostfs.hpp"
 
 namespace {
 
@@ -276,14 +275,7 @@ struct Setup {
 Setup& setup() {
     static Setup* s = [] {
         auto* n = new Setup;
-        // Memory-backed when the machine has it: a disk file system spends
-        // most of the run creating and deleting the files of each input.
-        char pattern[] = "/dev/shm/kolva-fuzz-run-XXXXXX";
-        char fallback[] = "/tmp/kolva-fuzz-run-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made == nullptr) made = ::mkdtemp(fallback);
-        if (made == nullptr) fuzz::fail("mkdtemp failed");
-        n->base = made;
+        n->base = fuzz::make_work_folder("kolva-fuzz-run");
         n->run = n->base + "/run";
         n->home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (n->home < 0) fuzz::fail("cannot open the current directory");
@@ -340,7 +332,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (::chdir(s.run.c_str()) != 0) fuzz::fail("chdir failed");
     s.console_input.reset("ANT\n\n\n\n\n\n\n");
     s.console_output.reset();
-    textio::hostfs::forget_listings();
     {
         textio::Console console(s.console_input.fd(), s.console_output.fd());
         const int status = kolva::run_on(console);

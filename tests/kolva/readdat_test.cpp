@@ -77,7 +77,6 @@ protected:
     void open(const std::string& bytes) {
         std::ofstream(dir_ / "0000.DAT", std::ios::binary)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        textio::hostfs::forget_listings();
         ASSERT_TRUE(file_.open_old((dir_ / "0000.DAT").string()));
     }
     Outcome next() {
@@ -87,7 +86,8 @@ protected:
     }
 
     fs::path dir_;
-    textio::InputFile file_;
+    textio::HostFs host_;
+    textio::InputFile file_{host_};
     testing_support::ConsoleCapture capture_{""}; // no console input is read
 };
 

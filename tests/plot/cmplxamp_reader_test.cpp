@@ -71,6 +71,10 @@ TEST_P(KolvaShapes, EveryValueIsReadBack) {
     ASSERT_EQ(file->amplitudes.size(), file->frequency_count());
     for (const auto& row : file->amplitudes) EXPECT_EQ(row.size(), file->series_count());
     EXPECT_EQ(plot_test::cmplxamp_bytes(*file), bytes);
+    // Record 1 fixes the size of the file kolva wrote, to the byte.
+    EXPECT_EQ(kolva_plot::cmplxamp_size(file->series_count(), file->frequency_count(), 3),
+              bytes.size());
+    EXPECT_EQ(kolva_plot::read_limit(bytes), bytes.size() + kolva_plot::read_slack);
     EXPECT_EQ(kolva_plot::angle_series_count(*file), shape.angle_series);
     for (int j = 0; j < shape.frequencies; ++j) {
         EXPECT_EQ(file->frequencies_mhz[j], 100.5 + 10 * j);
@@ -229,8 +233,9 @@ const Damage damages[] = {
          std::string s = e2e::records(good_records());
          return s.substr(0, s.size() - 2);
      },
+     // The quote is cut at 40 characters: 15 + 15 + 10 of the 45.
      "CMPLXAMP.TXT record 12: the last record is not ended by CR LF: '   2.0000000000   "
-     "2.0000000000   2.0000000000'"},
+     "2.0000000000   2.00000'..."},
     {"EndsEarly",
      [] {
          auto r = good_records();
@@ -242,6 +247,35 @@ const Damage damages[] = {
      "CMPLXAMP.TXT record 1: the file ends before the counts of series, frequencies and name"},
     {"RecordBehindTheEnd", [] { return e2e::records(good_records()) + "\x1a"; },
      "CMPLXAMP.TXT record 13: unexpected text behind the height values: '\\x1a'"},
+    // kolva's tables hold 100 series and 100 frequencies, its path field a
+    // name of 68 characters.
+    {"TooManySeries", [] { return with(1, "  101    2    2"); },
+     "CMPLXAMP.TXT record 1, columns 1-5: 101 series, more than kolva writes (100)"},
+    {"TooManyFrequencies", [] { return with(1, "    3  101    2"); },
+     "CMPLXAMP.TXT record 1, columns 6-10: 101 frequencies, more than kolva writes (100)"},
+    {"NameTooLong", [] { return with(1, "    3    2   69"); },
+     "CMPLXAMP.TXT record 1, columns 11-15: 69 characters of directory name, more than kolva "
+     "writes (68)"},
+    {"HugeCounts", [] { return with(1, "999999999999999"); },
+     "CMPLXAMP.TXT record 1, columns 1-5: 99999 series, more than kolva writes (100)"},
+    // The line end is sought no further than the longest record, 75 columns.
+    {"NoLineEndWithinTheLongestRecord",
+     [] { return with(4, std::string(75, '1') + "\r" + std::string(1000, '2')); },
+     "CMPLXAMP.TXT record 4, column 76: no CR LF behind column 75, where the longest record of "
+     "the file ends: '1111111111111111111111111111111111111111'..."},
+    {"RecordOf76Columns", [] { return with(4, std::string(76, ' ')); },
+     "CMPLXAMP.TXT record 4, column 76: no CR LF behind column 75, where the longest record of "
+     "the file ends: '                                        '..."},
+    {"RecordOf75Columns", [] { return with(4, std::string(75, ' ')); },
+     "CMPLXAMP.TXT record 4, columns 1-15: blank"},
+    // A quote is cut in front of a character it would split: the e-acute
+    // takes bytes 40 and 41.
+    {"QuoteCutBeforeACharacter", [] { return with(9, std::string(39, 'A') + "\xC3\xA9" + "BCD"); },
+     "CMPLXAMP.TXT record 9: expected 'ANGLE VALUES:', found "
+     "'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA'..."},
+    {"QuoteOfExactly40", [] { return with(9, std::string(40, 'A')); },
+     "CMPLXAMP.TXT record 9: expected 'ANGLE VALUES:', found "
+     "'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA'"},
     {"NoSeriesButAngles",
      [] {
          return e2e::records(
@@ -278,6 +312,46 @@ TEST(Reader, UnwritableValuesOnRequest) {
     r[3] = "   1.0000000000 **************   3.0000000000   4.0000000000   5.0000000000";
     EXPECT_FALSE(read_cmplxamp(e2e::records(r), error, {.accept_unwritable_values = true}));
     EXPECT_EQ(error, "CMPLXAMP.TXT record 4, columns 16-30: not a number: ' **************'");
+}
+
+// The size record 1 announces, against files of known shape from the
+// test's own writer; and the most a caller reads of any file.
+TEST(Reader, SizeFromRecordOne) {
+    for (const std::size_t series : {1, 2, 4, 5, 6, 9, 10, 11, 99, 100}) {
+        for (const std::size_t frequencies : {0, 1, 3, 100}) {
+            for (const std::size_t name : {0, 1, 68}) {
+                ComplexAmplitudeFile f;
+                f.directory = std::string(name, 'N');
+                for (std::size_t j = 0; j < frequencies; ++j) {
+                    f.frequencies_mhz.push_back(100.0 + static_cast<double>(j));
+                    f.amplitudes.emplace_back(series, std::complex<double>(0.5, -0.25));
+                }
+                f.angles_deg.assign(series, 10.0);
+                f.heights_m.assign(series, 1.0);
+                const std::string bytes = plot_test::cmplxamp_bytes(f);
+                const std::string at = std::to_string(series) + " " + std::to_string(frequencies) +
+                                       " " + std::to_string(name);
+                EXPECT_EQ(kolva_plot::cmplxamp_size(series, frequencies, name), bytes.size()) << at;
+                std::string error;
+                EXPECT_TRUE(read_cmplxamp(bytes, error)) << at << ": " << error;
+                // The first bytes suffice to know how many to read.
+                EXPECT_EQ(kolva_plot::read_limit(bytes.substr(0, 17)),
+                          bytes.size() + kolva_plot::read_slack)
+                    << at;
+            }
+        }
+    }
+    ComplexAmplitudeFile none;
+    EXPECT_EQ(kolva_plot::cmplxamp_size(0, 0, 0), plot_test::cmplxamp_bytes(none).size());
+    // 100 series at 100 frequencies: 40 + 1 records of 77, 22 bytes per
+    // block; each list 20 records of 77 bytes.
+    EXPECT_EQ(kolva_plot::cmplxamp_size(100, 100, 68),
+              17u + 70 + 100 * (40 * 77 + 22) + 15 + 16 + 2 * 20 * 77);
+    // Without a good record 1, no more than what was read.
+    for (const std::string head :
+         {"", "    1", "  101    1    1\r\n", "    0    1    0\r\n", "x    1    1    1\r\n"}) {
+        EXPECT_EQ(kolva_plot::read_limit(head), head.size()) << head;
+    }
 }
 
 // Which leading series are angle series, from the angles and heights alone.

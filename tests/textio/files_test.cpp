@@ -44,8 +44,6 @@ protected:
         char name[] = "/tmp/kolva-files-XXXXXX";
         ASSERT_NE(::mkdtemp(name), nullptr);
         dir_ = name;
-        // The directory listings are kept for a whole run; each test is a run.
-        hostfs::forget_listings();
     }
     void TearDown() override {
         std::error_code ec;
@@ -56,7 +54,6 @@ protected:
     std::string put(const std::string& name, std::string_view bytes) {
         std::ofstream(dir_ / name, std::ios::binary)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        hostfs::forget_listings();
         return path(name);
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -66,6 +63,9 @@ protected:
     }
 
     fs::path dir_;
+    // The directory listings are kept for a whole run; each test is a run,
+    // which lists the folder when it first opens a file in it.
+    HostFs host_;
 };
 
 // Every record up to the first read that does not give one.
@@ -150,7 +150,7 @@ TEST_F(FilesTest, LinesBecomeRecords) {
         SCOPED_TRACE(shown(c.bytes.size() > 80 ? "..." + c.bytes.substr(c.bytes.size() - 12) +
                                                      " (" + std::to_string(c.bytes.size()) + ")"
                                                : c.bytes));
-        InputFile file;
+        InputFile file{host_};
         ASSERT_TRUE(file.open_old(put("M.DAT", c.bytes)));
         ReadError last{};
         EXPECT_EQ(read_until_failure(file, last), c.records);
@@ -177,7 +177,7 @@ TEST_F(FilesTest, LineEndsAreFoundWhereverTheHostReadSplitsTheFile) {
         expected.push_back("abc");
         expected.push_back("d\re");
         ASSERT_EQ(bytes[cr_at], '\r');
-        InputFile file;
+        InputFile file{host_};
         ASSERT_TRUE(file.open_old(put("SPLIT.DAT", bytes)));
         ReadError last{};
         EXPECT_EQ(read_until_failure(file, last), expected);
@@ -186,7 +186,7 @@ TEST_F(FilesTest, LineEndsAreFoundWhereverTheHostReadSplitsTheFile) {
 
 TEST_F(FilesTest, A200ReadsTheFirst200ColumnsAndTheNextReadTheNextLine) {
     const std::string line300 = x(199) + "y" + std::string(100, 'z');
-    InputFile file;
+    InputFile file{host_};
     ASSERT_TRUE(file.open_old(put("0450.DAT", line300 + "\r\n100 0 -1 dB 2 deg\r\n")));
     constexpr Item a200[] = {A(200)};
     char record[200];
@@ -197,7 +197,7 @@ TEST_F(FilesTest, A200ReadsTheFirst200ColumnsAndTheNextReadTheNextLine) {
 }
 
 TEST_F(FilesTest, PastTheEndOfTheFileEveryReadFailsUntilRewound) {
-    InputFile file;
+    InputFile file{host_};
     ASSERT_TRUE(file.open_old(put("ANTPAR.TXT", "PATHLEN\r\nHEIGHT\r\n")));
     ReadError last{};
     EXPECT_EQ(read_until_failure(file, last), (Records{"PATHLEN", "HEIGHT"}));
@@ -246,7 +246,7 @@ TEST(TrimmedPath, PathFieldWithoutItsLeadingAndTrailingBlanks) {
 
 TEST_F(FilesTest, OpenOldFindsThePathInsideABlankPaddedField) {
     const std::string p = put("0000.DAT", "first\n");
-    InputFile file;
+    InputFile file{host_};
     ASSERT_TRUE(file.open_old("  " + p + std::string(80 - p.size() - 2, ' ')));
     ReadError last{};
     EXPECT_EQ(read_until_failure(file, last), Records{"first"});
@@ -254,11 +254,10 @@ TEST_F(FilesTest, OpenOldFindsThePathInsideABlankPaddedField) {
 
 TEST_F(FilesTest, OpenOldFailsForAnythingButAnExistingFile) {
     fs::create_directory(dir_ / "SUB");
-    hostfs::forget_listings();
     const std::string names[] = {path("MISSING.DAT"), path("SUB"), path("NODIR/0000.DAT")};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        InputFile file;
+        InputFile file{host_};
         EXPECT_FALSE(file.open_old(name));
         EXPECT_FALSE(file.connected());
     }
@@ -268,7 +267,7 @@ TEST_F(FilesTest, OpeningAnotherFileClosesTheOneConnected) {
     const std::string antpar = put("ANTPAR.TXT", "PATHLEN\r\nHEIGHT\r\n");
     const std::string angle = put("0000.DAT", "100 0 -1 dB 2 deg\r\n");
     const int before = open_descriptors();
-    InputFile file;
+    InputFile file{host_};
     char record[record_length];
     int length = 0;
 
@@ -301,7 +300,7 @@ TEST_F(FilesTest, OpeningAnotherFileClosesTheOneConnected) {
 TEST_F(FilesTest, OutputFileHoldsExactlyTheRecordsWritten) {
     const std::string out = path("CMPLXAMP.TXT");
     {
-        OutputFile file;
+        OutputFile file{host_};
         file.open(out + "   ");
         file.put_record("   2   1", std::source_location::current());
         file.put_record("", std::source_location::current());
@@ -314,7 +313,7 @@ TEST_F(FilesTest, OutputFileHoldsExactlyTheRecordsWritten) {
     // Many records: more than one buffer's worth reaches the file in order.
     std::string expected;
     {
-        OutputFile file;
+        OutputFile file{host_};
         file.open(out);
         for (int i = 0; i < 3000; ++i) {
             const std::string record = std::to_string(i) + x(static_cast<std::size_t>(i % 97));
@@ -331,7 +330,7 @@ TEST_F(FilesTest, ExistingLongerFileIsCutBehindTheLastRecord) {
     for (int i = 0; i < 50; ++i) old += x(70) + "\r\n";
     {
         put("CMPLXAMP.TXT", old);
-        OutputFile file;
+        OutputFile file{host_};
         file.open(path("CMPLXAMP.TXT"));
         file.put_record("ANGLE VALUES:", std::source_location::current());
         file.close();
@@ -340,7 +339,7 @@ TEST_F(FilesTest, ExistingLongerFileIsCutBehindTheLastRecord) {
     {
         // The end of the run closes the file the same way.
         put("CMPLXAMP.TXT", old);
-        OutputFile file;
+        OutputFile file{host_};
         file.open(path("CMPLXAMP.TXT"));
         file.put_record("OK", std::source_location::current());
         file.close_quietly();
@@ -353,20 +352,20 @@ TEST_F(FilesTest, ExistingFileIsOpenedWithItsContent) {
     // an existing file is then left as it was.
     put("CMPLXAMP.TXT", "old\r\n");
     {
-        OutputFile file;
+        OutputFile file{host_};
         file.open(path("CMPLXAMP.TXT"));
         file.close();
     }
     EXPECT_EQ(content("CMPLXAMP.TXT"), "old\r\n");
     {
-        OutputFile file;
+        OutputFile file{host_};
         file.open(path("CMPLXAMP.TXT"));
         file.close_quietly();
     }
     EXPECT_EQ(content("CMPLXAMP.TXT"), "old\r\n");
     // A missing file is created empty.
     {
-        OutputFile file;
+        OutputFile file{host_};
         file.open(path("NEW.TXT"));
         file.close();
     }
@@ -379,7 +378,7 @@ TEST_F(FilesTest, ReadOnlyFileOpensAndItsFirstWriteEndsTheRun) {
     const std::string p = put("CMPLXAMP.TXT", "old content\r\n");
     fs::permissions(dir_ / "CMPLXAMP.TXT",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    OutputFile file;
+    OutputFile file{host_};
     ASSERT_NO_THROW(file.open(p));
     try {
         file.put_record("   1   1", std::source_location::current());
@@ -395,7 +394,6 @@ TEST_F(FilesTest, ReadOnlyFileOpensAndItsFirstWriteEndsTheRun) {
 
 TEST_F(FilesTest, OutputOpenThatFailsEndsTheRunWithTheSystemText) {
     fs::create_directory(dir_ / "CMPLXAMP.TXT");
-    hostfs::forget_listings();
     struct Case {
         std::string path;
         std::string_view message;
@@ -406,7 +404,7 @@ TEST_F(FilesTest, OutputOpenThatFailsEndsTheRunWithTheSystemText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        OutputFile file;
+        OutputFile file{host_};
         try {
             file.open(c.path);
             ADD_FAILURE() << "no report";

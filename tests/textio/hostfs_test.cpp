@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,10 +18,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using textio::hostfs::forget_listings;
-using textio::hostfs::open_existing;
-using textio::hostfs::open_for_writing;
-using textio::hostfs::Opened;
+using textio::HostFs;
+using Opened = HostFs::Opened;
 
 namespace {
 
@@ -43,9 +44,9 @@ struct Old {
     int error = 0;
 };
 
-void expect_old(const Old& c) {
+void expect_old(HostFs& host, const Old& c) {
     SCOPED_TRACE("open_existing(\"" + c.dos + "\")");
-    const Opened o = open_existing(c.dos);
+    const Opened o = host.open_existing(c.dos);
     if (c.found == nullptr) {
         EXPECT_EQ(o.fd, -1);
         if (c.error != 0) {
@@ -65,8 +66,8 @@ struct Watchdog {
 };
 
 // An antenna directory tree in a fresh temporary folder, which is also the
-// current directory while the test runs.
-class HostFs : public ::testing::Test {
+// current directory while the test runs, and the host file system of one run.
+class HostFsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string t = (fs::temp_directory_path() / "hostfs.XXXXXX").string();
@@ -74,7 +75,6 @@ protected:
         top_ = t;
         saved_cwd_ = fs::current_path();
         fs::current_path(top_);
-        forget_listings();
     }
 
     void TearDown() override {
@@ -83,7 +83,6 @@ protected:
             if (e.is_directory() && !e.is_symlink()) chmod(e.path().c_str(), 0755);
         }
         fs::remove_all(top_);
-        forget_listings();
     }
 
     static void file(const fs::path& rel) { file(rel, rel.string()); }
@@ -101,11 +100,16 @@ protected:
         return s;
     }
 
+    void expect_old(const Old& c) { ::expect_old(host_, c); }
+    Opened open_existing(const std::string& dos) { return host_.open_existing(dos); }
+    Opened open_for_writing(const std::string& dos) { return host_.open_for_writing(dos); }
+
     fs::path top_;
     fs::path saved_cwd_;
+    HostFs host_; // lists nothing before the first open, in the folder set up
 };
 
-TEST_F(HostFs, MatchesNamesWithoutRegardToTheCaseOfAsciiLetters) {
+TEST_F(HostFsTest, MatchesNamesWithoutRegardToTheCaseOfAsciiLetters) {
     for (const char* f : {"ANT.DAT",
                           "ant.dat",
                           "Ant.dat",
@@ -156,7 +160,7 @@ TEST_F(HostFs, MatchesNamesWithoutRegardToTheCaseOfAsciiLetters) {
         {"{X}.DAT", nullptr, ENOENT},
         {"`AT.DAT", "`at.dat"},
         {"@AT.DAT", nullptr, ENOENT},
-        // every length of a name's last eight bytes, and longer names
+        // short names of every length, and longer ones
         {"A", "a"},
         {"BC", "Bc"},
         {"DEF", "dEf"},
@@ -174,7 +178,7 @@ TEST_F(HostFs, MatchesNamesWithoutRegardToTheCaseOfAsciiLetters) {
     for (const Old& c : cases) expect_old(c);
 }
 
-TEST_F(HostFs, ManyNamesInOneDirectory) {
+TEST_F(HostFsTest, ManyNamesInOneDirectory) {
     // More names than any antenna directory holds, of every length up to 40.
     std::vector<std::string> names;
     for (int i = 0; i < 2000; ++i) {
@@ -193,7 +197,66 @@ TEST_F(HostFs, ManyNamesInOneDirectory) {
     }
 }
 
-TEST_F(HostFs, PathForms) {
+// The look-up worked out by looking at every name of the directory: the name
+// as written when it is there, else the first in byte order of those that
+// equal it once a-z are upper-cased; nothing when there is none.
+std::optional<std::string> first_match(const std::vector<std::string>& present,
+                                       const std::string& name) {
+    const auto upper = [](std::string t) {
+        for (char& ch : t) {
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        }
+        return t;
+    };
+    const auto bytes_less = [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+            });
+    };
+    std::optional<std::string> first;
+    for (const std::string& p : present) {
+        if (p == name) return p;
+        if (upper(p) == upper(name) && (!first || bytes_less(p, *first))) first = p;
+    }
+    return first;
+}
+
+TEST_F(HostFsTest, EveryNameOfASmallAlphabetAgreesWithTheWholeDirectoryScan) {
+    // Letters in both cases, the non-letters that differ from each other
+    // only in bit 0x20 as a-z do from A-Z, and code page letters above 127,
+    // which pair with nothing.
+    const std::string alphabet = "aAb[{@`\xe4\xc4";
+    std::vector<std::string> all;
+    for (std::size_t length = 1; length <= 3; ++length) {
+        std::string n(length, ' ');
+        for (std::size_t code = 0;; ++code) {
+            std::size_t rest = code;
+            for (char& ch : n) {
+                ch = alphabet[rest % alphabet.size()];
+                rest /= alphabet.size();
+            }
+            if (rest != 0) break;
+            all.push_back(n);
+        }
+    }
+    ASSERT_EQ(all.size(), 9u + 81u + 729u);
+    std::mt19937 pick(12);
+    std::vector<std::string> present;
+    for (const std::string& n : all) {
+        if (pick() % 5 < 2) {
+            present.push_back(n);
+            file("scan/" + n);
+        }
+    }
+    for (const std::string& n : all) {
+        const std::optional<std::string> found = first_match(present, n);
+        const std::string host = found ? "scan/" + *found : "";
+        expect_old({"SCAN\\" + n, found ? host.c_str() : nullptr, ENOENT});
+    }
+}
+
+TEST_F(HostFsTest, PathForms) {
     file("ant1/0123.dat", "angle file");
     file("ant1/sub/x.dat");
     const char* f = "angle file";
@@ -229,7 +292,7 @@ TEST_F(HostFs, PathForms) {
     for (const Old& c : cases) expect_old(c);
 }
 
-TEST_F(HostFs, OnlyRegularFilesOpenAndNothingWaitsOnAFifo) {
+TEST_F(HostFsTest, OnlyRegularFilesOpenAndNothingWaitsOnAFifo) {
     const Watchdog watchdog;
     file("ant1/0123.dat", "angle file");
     fs::create_directory("ant1/0124.DAT");
@@ -273,7 +336,7 @@ TEST_F(HostFs, OnlyRegularFilesOpenAndNothingWaitsOnAFifo) {
     close(o.fd);
 }
 
-TEST_F(HostFs, FileWithoutWritePermissionIsReadOnlyEvenForTheSuperuser) {
+TEST_F(HostFsTest, FileWithoutWritePermissionIsReadOnlyEvenForTheSuperuser) {
     struct Case {
         const char* host;
         const char* dos;
@@ -311,7 +374,7 @@ TEST_F(HostFs, FileWithoutWritePermissionIsReadOnlyEvenForTheSuperuser) {
     }
 }
 
-TEST_F(HostFs, OpenForWritingCreatesWithTheNameAsWrittenInTheDirectoryFound) {
+TEST_F(HostFsTest, OpenForWritingCreatesWithTheNameAsWrittenInTheDirectoryFound) {
     fs::create_directory("out");
     const mode_t saved = umask(022);
     const Opened o = open_for_writing("OUT\\CmplxAmp.TXT");
@@ -336,7 +399,7 @@ TEST_F(HostFs, OpenForWritingCreatesWithTheNameAsWrittenInTheDirectoryFound) {
     EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator()), 1);
 }
 
-TEST_F(HostFs, OpenForWritingOpensACaseVariantWithoutEmptyingIt) {
+TEST_F(HostFsTest, OpenForWritingOpensACaseVariantWithoutEmptyingIt) {
     file("out/cmplxamp.txt", "old content\r\n");
     const Opened o = open_for_writing("OUT\\CMPLXAMP.TXT");
     ASSERT_GE(o.fd, 0) << std::strerror(o.error);
@@ -346,7 +409,7 @@ TEST_F(HostFs, OpenForWritingOpensACaseVariantWithoutEmptyingIt) {
     EXPECT_FALSE(fs::exists("out/CMPLXAMP.TXT"));
 }
 
-TEST_F(HostFs, OpenForWritingFailures) {
+TEST_F(HostFsTest, OpenForWritingFailures) {
     using namespace std::string_literals;
     file("out/result.txt");
     fs::create_directory("out/sub");
@@ -370,11 +433,14 @@ TEST_F(HostFs, OpenForWritingFailures) {
     EXPECT_FALSE(fs::exists("out/NEW.TXT"));
 }
 
-TEST_F(HostFs, CreatedNamesJoinTheListing) {
-    // enough new names to outgrow the table of a small directory
+TEST_F(HostFsTest, CreatedNamesJoinTheListing) {
+    // created in a scrambled order, so that each new name has its place
+    // among the others: in front, behind, and between
     file("out/0000.DAT");
+    file("out/g.txt");
     expect_old({"OUT\\0000.DAT", "out/0000.DAT"});
-    for (int i = 1; i <= 300; ++i) {
+    for (int k = 1; k <= 300; ++k) {
+        const int i = k * 11 % 301; // 1 to 300, each once
         const std::string name = std::string("f").append(std::to_string(i)) + ".txt";
         const Opened o = open_for_writing("OUT\\" + name);
         ASSERT_GE(o.fd, 0);
@@ -382,19 +448,22 @@ TEST_F(HostFs, CreatedNamesJoinTheListing) {
         close(o.fd);
     }
     expect_old({"OUT\\0000.DAT", "out/0000.DAT"});
+    expect_old({"OUT\\G.TXT", "out/g.txt"});
     for (int i = 1; i <= 300; ++i) {
         const std::string name = std::string("f").append(std::to_string(i)) + ".txt";
         expect_old({std::string("OUT\\F").append(std::to_string(i)) + ".TXT", name.c_str()});
     }
+    expect_old({"OUT\\F0.TXT", nullptr, ENOENT});
+    expect_old({"OUT\\F301.TXT", nullptr, ENOENT});
 }
 
-TEST_F(HostFs, ADirectoryIsListedOnceAndMissesDoNotAskTheHost) {
+TEST_F(HostFsTest, ADirectoryIsListedOnceAndMissesDoNotAskTheHost) {
     file("ant1/0000.DAT");
     expect_old({"ANT1\\0000.DAT", "ant1/0000.DAT"});
     expect_old({"ANT2\\0000.DAT", nullptr, ENOENT});
 
     // files and directories that appear after the listing are not seen, by
-    // whatever spelling of the path, until the listings are forgotten
+    // whatever spelling of the path, until the next run
     file("ant1/0001.DAT");
     file("ant2/0000.DAT");
     expect_old({"ANT1\\0001.DAT", nullptr, ENOENT});
@@ -407,13 +476,17 @@ TEST_F(HostFs, ADirectoryIsListedOnceAndMissesDoNotAskTheHost) {
     fs::remove("ant1/0000.DAT");
     expect_old({"ANT1\\0000.DAT", nullptr, ENOENT});
 
-    forget_listings();
-    expect_old({"ANT1\\0001.DAT", "ant1/0001.DAT"});
-    expect_old({"ANT2\\0000.DAT", "ant2/0000.DAT"});
-    expect_old({"ANT1\\0000.DAT", nullptr, ENOENT});
+    // the next run lists the directories as they are now; this one still
+    // keeps what it saw
+    HostFs next_run;
+    ::expect_old(next_run, {"ANT1\\0001.DAT", "ant1/0001.DAT"});
+    ::expect_old(next_run, {"ANT2\\0000.DAT", "ant2/0000.DAT"});
+    ::expect_old(next_run, {"ANT1\\0000.DAT", nullptr, ENOENT});
+    expect_old({"ANT1\\0001.DAT", nullptr, ENOENT});
+    expect_old({"ANT2\\0000.DAT", nullptr, ENOENT});
 }
 
-TEST_F(HostFs, DirectoryThatMayNotBeListedIsUsedWithNamesAsWritten) {
+TEST_F(HostFsTest, DirectoryThatMayNotBeListedIsUsedWithNamesAsWritten) {
     if (geteuid() == 0) GTEST_SKIP() << "the superuser lists every directory";
     file("locked/0000.DAT");
     file("locked/lower.dat");

@@ -1,0 +1,99 @@
+#include "plot/output_folder.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "plot/plot_error.hpp"
+
+namespace kolva_plot {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string cause(int error) {
+    return std::strerror(error);
+}
+
+int open_directory(int at, const char* name, bool follow_link) {
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (!follow_link) flags |= O_NOFOLLOW;
+    return ::openat(at, name, flags);
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+OutputFolder::OutputFolder(const fs::path& path, bool follow_link) : path_(path) {
+    const std::string p = path.string();
+    struct stat st {};
+    const bool exists = (follow_link ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st)) == 0;
+    if (exists && S_ISLNK(st.st_mode)) {
+        throw PlotError{p + ": a symbolic link, not a folder: give the folder it names with -o"};
+    }
+    if (exists && !S_ISDIR(st.st_mode)) throw PlotError{p + ": exists and is not a folder"};
+    if (!exists) {
+        std::error_code ec;
+        fs::create_directories(path, ec);
+        if (ec) throw PlotError{p + ": cannot make the folder: " + ec.message()};
+    }
+    fd_ = open_directory(AT_FDCWD, p.c_str(), follow_link);
+    if (fd_ < 0) {
+        const int e = errno;
+        if (e == ELOOP) {
+            throw PlotError{p +
+                            ": a symbolic link, not a folder: give the folder it names with -o"};
+        }
+        if (e == ENOTDIR) throw PlotError{p + ": exists and is not a folder"};
+        throw PlotError{p + ": cannot open the folder: " + cause(e)};
+    }
+}
+
+OutputFolder::OutputFolder(OutputFolder&& other) noexcept
+    : path_(std::move(other.path_)), fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+OutputFolder::~OutputFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void OutputFolder::write(std::string_view name, std::string_view bytes) const {
+    const std::string target(name);
+    const std::string shown = path_of(name).string();
+    std::string temporary;
+    int fd = -1;
+    // O_EXCL with O_NOFOLLOW: a name someone else made, a link included, is
+    // never opened; the next number is tried instead.
+    for (unsigned n = 0; fd < 0; ++n) {
+        temporary = ".kolva-plot-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+        fd = ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0666);
+        const int e = errno;
+        if (fd < 0 && (e != EEXIST || n >= 1000)) {
+            throw PlotError{shown + ": cannot write: " + cause(e)};
+        }
+    }
+    const bool written = write_all(fd, bytes);
+    int e = errno;
+    const bool closed = ::close(fd) == 0;
+    if (written && !closed) e = errno;
+    if (written && closed && ::renameat(fd_, temporary.c_str(), fd_, target.c_str()) == 0) return;
+    if (written && closed) e = errno;
+    ::unlinkat(fd_, temporary.c_str(), 0);
+    throw PlotError{shown + ": cannot write: " + cause(e)};
+}
+
+} // namespace kolva_plot
