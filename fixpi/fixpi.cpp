@@ -1,9 +1,10 @@
 #include "fixpi/fixpi.hpp"
 
+#include "fixpi/pi.hpp"
+
 namespace kolva {
 
 namespace {
-constexpr double pi = 3.141592653589793;
 constexpr double full_turn = pi * 2.0;
 constexpr double quarter_turn = pi * 0.5;
 } // namespace

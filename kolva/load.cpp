@@ -3,6 +3,7 @@
 // all series share, and turned from dB and degrees into a complex amplitude.
 #include <cmath>
 
+#include "kolva/checked.hpp"
 #include "kolva/readdat.hpp"
 #include "kolva/run.hpp"
 #include "textio/layout.hpp"
@@ -56,9 +57,7 @@ void load_series(Run& run) {
             }
             s.FRQ[s.NFRQ] = frequency;
         }
-        const double linear = std::pow(10.0, amplitude / 20.0);
-        if (std::isinf(linear))
-            raise_report("KO", 2, "floating-point overflow", std::source_location::current());
+        const double linear = finite(std::pow(10.0, amplitude / 20.0));
         const double radians = (phase * single_pi) / 180.0;
         s.CAMP[j][k] = {std::cos(radians) * linear, std::sin(radians) * linear};
     }

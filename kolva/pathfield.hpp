@@ -7,6 +7,7 @@
 // (81 characters) whole.
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -27,9 +28,16 @@ struct PathField {
     std::string_view whole() const { return {text, capacity}; }
 
     // Writes name at 1-based position pos; the rest of the field is blank.
+    // The longest directory name leaves room for every file name a run opens,
+    // so a name that would not fit is a fault of the program: it ends the
+    // process here, in every build, before a byte lands outside the field.
     void put(int pos, std::string_view name) {
-        std::memcpy(text + pos - 1, name.data(), name.size());
-        std::memset(text + pos - 1 + name.size(), ' ', capacity - (pos - 1 + name.size()));
+        if (pos < 1 || pos > capacity + 1 ||
+            name.size() > static_cast<std::size_t>(capacity - (pos - 1)))
+            std::abort();
+        const auto at = static_cast<std::size_t>(pos - 1);
+        std::memcpy(text + at, name.data(), name.size());
+        std::memset(text + at + name.size(), ' ', capacity - at - name.size());
     }
 };
 

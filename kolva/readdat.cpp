@@ -24,9 +24,11 @@ bool holds(const char* record, std::int32_t column, std::string_view word) {
     return std::string_view(record + column - 1, word.size()) == word;
 }
 
-// The faulty record as it stands, all 200 columns.
-void echo(Console& console, const char* record, std::source_location where) {
+// A faulty record: echoed as it stands, all 200 columns, and status -1.
+void reject(Console& console, std::int32_t& status, const char* record,
+            std::source_location where = std::source_location::current()) {
     write_free(console, {std::string_view(record, record_columns)}, where);
+    status = -1;
 }
 
 // Steps past the column under the pointer, then over blanks. False when
@@ -40,6 +42,105 @@ bool skip_to_next_item(const char* record, std::int32_t& column) {
 // A digit string of more than 18 digits has no exact 64-bit value; no
 // instrument writes one, and it is taken as a faulty item.
 constexpr std::int32_t max_digits = 18;
+
+// The scan of getreal, silent: false unless digits with at most one point,
+// ended by a blank, begin at the column.
+bool scan_real(const char* record, std::int32_t& column, double& value) {
+    std::int32_t status = 1;
+    std::int32_t j = column;
+    // The integer part ends at a point or at a blank.
+    while (column_at(record, j) != '.' && column_at(record, j) != ' ') {
+        j = j + 1;
+        if (j >= record_columns) return false;
+    }
+    std::int64_t whole = 0;
+    digint(status, record, whole, column, j);
+    if (status != 1) return false;
+    if (column_at(record, j) == ' ') {
+        value = static_cast<double>(whole);
+        column = j;
+        return true;
+    }
+    j = j + 1;
+    column = j;
+    // The fraction ends at a blank.
+    while (column_at(record, j) != ' ') {
+        j = j + 1;
+        if (j >= record_columns) return false;
+    }
+    std::int64_t fraction = 0;
+    digint(status, record, fraction, column, j);
+    if (status != 1) return false;
+    std::int64_t scale = 1;
+    for (std::int32_t n = j - column; n > 0; --n) scale = scale * 10;
+    value = static_cast<double>(fraction) / static_cast<double>(scale) + static_cast<double>(whole);
+    column = j;
+    return true;
+}
+
+// The scan of getint, silent: false unless the token up to the next blank,
+// found by column 200, is all digits.
+bool scan_int(const char* record, std::int32_t& column, std::int32_t& value) {
+    std::int32_t j = column + 1;
+    while (column_at(record, j) != ' ') {
+        if (j >= record_columns) return false;
+        j = j + 1;
+    }
+    std::int32_t status = 1;
+    std::int64_t v = 0;
+    digint(status, record, v, column, j);
+    column = j;
+    if (status != 1 || v > INT32_MAX) return false;
+    value = static_cast<std::int32_t>(v);
+    return true;
+}
+
+// An amplitude or a phase: a minus sign belongs to the number that begins in
+// the very next column (a blank there makes the number 0).
+bool signed_number(Console& console, const char* record, std::int32_t& column, double& result) {
+    double sign = 1.0;
+    if (record[column - 1] == '-') {
+        sign = -1.0;
+        column = column + 1;
+    }
+    std::int32_t status = 0;
+    double value = 0;
+    getreal(console, status, record, column, value);
+    if (status != 1) return false;
+    result = sign * value;
+    return true;
+}
+
+// The six items of a data record whose first non-blank column is `column`.
+// False for a faulty record; a number that its parser could not read has
+// been echoed by the parser.
+bool data_items(Console& console, const char* record, std::int32_t column, double& frequency,
+                double& amplitude, double& phase) {
+    if (column > record_columns - 1) return false;
+    std::int32_t status = 0;
+    getreal(console, status, record, column, frequency);
+    if (status != 1) return false;
+    if (!skip_to_next_item(record, column)) return false;
+    std::int32_t zero = 0;
+    getint(console, status, record, column, zero);
+    if (status != 1 || zero != 0) return false;
+    if (!skip_to_next_item(record, column)) return false;
+    if (!signed_number(console, record, column, amplitude)) return false;
+    if (!skip_to_next_item(record, column)) return false;
+    if (!holds(record, column, "dB")) return false;
+    // The search for the phase starts two columns behind "B": the column
+    // right after the unit is passed over unexamined.
+    column = column + 2;
+    if (!skip_to_next_item(record, column)) return false;
+    if (!signed_number(console, record, column, phase)) return false;
+    if (!skip_to_next_item(record, column)) return false;
+    if (holds(record, column, "deg")) return true;
+    if (holds(record, column, "mdeg")) {
+        phase = phase / 1000.0;
+        return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -67,88 +168,14 @@ void getreal(Console& console, std::int32_t& status, const char* record, std::in
              double& value, std::source_location caller) {
     TraceFrame frame(caller);
     status = 1;
-    std::int32_t j = column;
-    std::int64_t whole = 0;
-    // The integer part ends at a point or at a blank.
-    for (;;) {
-        const char c = column_at(record, j);
-        if (c == '.') break;
-        if (c == ' ') {
-            digint(status, record, whole, column, j);
-            if (status != 1) goto fail;
-            value = static_cast<double>(whole);
-            column = j;
-            return;
-        }
-        j = j + 1;
-        if (j >= record_columns) goto fail;
-    }
-    {
-        digint(status, record, whole, column, j);
-        if (status != 1) goto fail;
-        j = j + 1;
-        column = j;
-        // The fraction ends at a blank.
-        for (;;) {
-            if (column_at(record, j) == ' ') break;
-            j = j + 1;
-            if (j >= record_columns) goto fail;
-        }
-        std::int64_t fraction = 0;
-        digint(status, record, fraction, column, j);
-        if (status != 1) goto fail;
-        std::int64_t scale = 1;
-        for (std::int32_t n = j - column; n > 0; --n) scale = scale * 10;
-        value =
-            static_cast<double>(fraction) / static_cast<double>(scale) + static_cast<double>(whole);
-        column = j;
-        return;
-    }
-fail:
-    echo(console, record, std::source_location::current());
-    status = -1;
+    if (!scan_real(record, column, value)) reject(console, status, record);
 }
 
 void getint(Console& console, std::int32_t& status, const char* record, std::int32_t& column,
             std::int32_t& value, std::source_location caller) {
     TraceFrame frame(caller);
     status = 1;
-    std::int32_t j = column;
-    for (;;) {
-        j = j + 1;
-        if (column_at(record, j) == ' ') break;
-        if (j >= record_columns) {
-            echo(console, record, std::source_location::current());
-            status = -1;
-            return;
-        }
-    }
-    std::int64_t v = 0;
-    digint(status, record, v, column, j);
-    column = j;
-    if (status == 1 && v > INT32_MAX) status = -1;
-    if (status == 1) {
-        value = static_cast<std::int32_t>(v);
-        return;
-    }
-    echo(console, record, std::source_location::current());
-    status = -1;
-}
-
-// An amplitude or a phase: a minus sign belongs to the number that begins in
-// the very next column (a blank there makes the number 0).
-bool signed_number(Console& console, std::int32_t& status, const char* record, std::int32_t& column,
-                   double& result) {
-    double sign = 1.0;
-    if (record[column - 1] == '-') {
-        sign = -1.0;
-        column = column + 1;
-    }
-    double value = 0;
-    getreal(console, status, record, column, value);
-    if (status != 1) return false;
-    result = sign * value;
-    return true;
+    if (!scan_int(record, column, value)) reject(console, status, record);
 }
 
 void readdat(RecordSource& file, Console& console, std::int32_t& status, double& frequency,
@@ -171,39 +198,10 @@ void readdat(RecordSource& file, Console& console, std::int32_t& status, double&
         status = 0;
         return;
     }
-    if (column > record_columns - 1) goto faulty;
-
-    getreal(console, status, record, column, frequency);
-    if (status != 1) goto faulty;
-
-    {
-        if (!skip_to_next_item(record, column)) goto faulty;
-        std::int32_t zero = 0;
-        getint(console, status, record, column, zero);
-        if (status != 1 || zero != 0) goto faulty;
-    }
-    if (!skip_to_next_item(record, column)) goto faulty;
-    if (!signed_number(console, status, record, column, amplitude)) goto faulty;
-    if (!skip_to_next_item(record, column)) goto faulty;
-    if (!holds(record, column, "dB")) goto faulty;
-    // The search for the phase starts two columns behind "B": the column
-    // right after the unit is passed over unexamined.
-    column = column + 2;
-    if (!skip_to_next_item(record, column)) goto faulty;
-    if (!signed_number(console, status, record, column, phase)) goto faulty;
-    if (!skip_to_next_item(record, column)) goto faulty;
-    if (holds(record, column, "deg")) {
-        status = 1;
-        return;
-    }
-    if (holds(record, column, "mdeg")) {
-        phase = phase / 1000.0;
-        status = 1;
-        return;
-    }
-faulty:
-    echo(console, record, std::source_location::current());
-    status = -1;
+    status = 1;
+    // Echoed here even after a parser's echo: loading names the file and line under this one.
+    if (!data_items(console, record, column, frequency, amplitude, phase))
+        reject(console, status, record);
 }
 
 } // namespace kolva

@@ -12,6 +12,9 @@
 #include <cmath>
 
 #include "fixpi/fixpi.hpp"
+#include "fixpi/pi.hpp"
+#include "kolva/amplitude.hpp"
+#include "kolva/checked.hpp"
 #include "kolva/run.hpp"
 #include "textio/layout.hpp"
 
@@ -20,32 +23,6 @@ namespace kolva {
 namespace {
 
 using namespace textio;
-
-constexpr double pi = 3.141592653589793;
-
-// An amplitude this small has no meaningful phase.
-constexpr double magnitude_floor = 1.0E-25;
-
-// The divisions and results below are not guarded by the measurement itself:
-// a frequency that only height series hold has a norm of zero, and an absurd
-// dB value or path length leaves the double range. Such a run ends with the
-// run-time error report instead of writing "nan" or "inf" into CMPLXAMP.TXT.
-double divided(double a, double b, std::source_location where = std::source_location::current()) {
-    if (b == 0.0) raise_report("KO", 1, "floating-point divide by zero", where);
-    const double q = a / b;
-    if (std::isinf(q)) raise_report("KO", 2, "floating-point overflow", where);
-    return q;
-}
-
-double finite(double x, std::source_location where = std::source_location::current()) {
-    if (std::isinf(x) || std::isnan(x)) raise_report("KO", 2, "floating-point overflow", where);
-    return x;
-}
-
-double magnitude(std::complex<double> c,
-                 std::source_location where = std::source_location::current()) {
-    return finite(std::sqrt(c.real() * c.real() + c.imag() * c.imag()), where);
-}
 
 void normalise(Run& run) {
     Store& s = run.store;
@@ -62,8 +39,7 @@ void normalise(Run& run) {
         for (std::int32_t k = 1; k <= s.NSER; ++k) {
             const std::complex<double> c = s.CAMP[f][k];
             double a = magnitude(c);
-            double phase = 0;
-            if (a > magnitude_floor) phase = std::atan2(c.imag(), c.real());
+            double phase = floored_phase(a, c);
             a = divided(a, norm);
             phase = path_phase + phase;
             s.CAMP[f][k] = {a * std::cos(phase), a * std::sin(phase)};

@@ -1,8 +1,7 @@
 // The per-frequency summary on the console after reference processing: the
 // magnitude and phase of the first series and the phase of the second, a
 // screenful of twenty lines at a time.
-#include <cmath>
-
+#include "kolva/amplitude.hpp"
 #include "kolva/run.hpp"
 #include "textio/layout.hpp"
 
@@ -13,7 +12,6 @@ namespace {
 using namespace textio;
 
 constexpr Item report_line[] = {I(5), F(7, 2), F(9, 2), F(9, 2)};
-constexpr double phase_floor = 1.0E-25;
 constexpr std::int32_t page_lines = 20;
 
 } // namespace
@@ -24,12 +22,10 @@ void report_frequencies(Run& run) {
         // With fewer than two series, series 2 holds zeros and shows phase 0.
         const std::complex<double> c2 = s.CAMP[j][2];
         const double q = c2.real() * c2.real() + c2.imag() * c2.imag();
-        const double p2 = q > phase_floor ? std::atan2(c2.imag(), c2.real()) : 0.0;
+        const double p2 = floored_phase(q, c2);
         const std::complex<double> c1 = s.CAMP[j][1];
-        const double a1 = std::sqrt(c1.real() * c1.real() + c1.imag() * c1.imag());
-        if (std::isinf(a1))
-            raise_report("KO", 2, "floating-point overflow", std::source_location::current());
-        const double p1 = a1 > phase_floor ? std::atan2(c1.imag(), c1.real()) : 0.0;
+        const double a1 = magnitude(c1);
+        const double p1 = floored_phase(a1, c1);
         write_formatted(run.console, report_line, {j, a1, p1, p2});
         if (j % page_lines == 0) run.console.pause("Press enter to continue");
     }

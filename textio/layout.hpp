@@ -29,25 +29,43 @@ struct Item {
     std::string_view text;   // the literal's characters
 };
 
+// The items are built at compile time, and one that cannot be written into a
+// record does not compile: a width from 1 to the 1024 columns of a record
+// (so that it also fits the 16-bit storage), d from 0 to w - 1, a repeat
+// count from 1 to 32767.
+namespace item_check {
+// Never defined and not constexpr: a layout item that calls it is refused.
+void width_outside_the_record();
+void decimals_outside_the_field();
+void repeat_count_outside_the_range();
+
+consteval std::int16_t width(int w) {
+    if (w < 1 || w > record_length) width_outside_the_record();
+    return static_cast<std::int16_t>(w);
+}
+} // namespace item_check
+
 constexpr Item lit(std::string_view text) {
     return {ItemKind::literal, 0, 0, 1, text};
 }
 constexpr Item A() {
     return {ItemKind::text, 0, 0, 1, {}};
 }
-constexpr Item A(int w) {
-    return {ItemKind::text, static_cast<std::int16_t>(w), 0, 1, {}};
+consteval Item A(int w) {
+    return {ItemKind::text, item_check::width(w), 0, 1, {}};
 }
-constexpr Item I(int w) {
-    return {ItemKind::integer, static_cast<std::int16_t>(w), 0, 1, {}};
+consteval Item I(int w) {
+    return {ItemKind::integer, item_check::width(w), 0, 1, {}};
 }
-constexpr Item F(int w, int d) {
-    return {ItemKind::fixed, static_cast<std::int16_t>(w), static_cast<std::int16_t>(d), 1, {}};
+consteval Item F(int w, int d) {
+    if (d < 0 || d >= w) item_check::decimals_outside_the_field();
+    return {ItemKind::fixed, item_check::width(w), static_cast<std::int16_t>(d), 1, {}};
 }
 constexpr Item record_break() {
     return {ItemKind::record_break, 0, 0, 1, {}};
 }
-constexpr Item rep(int n, Item item) {
+consteval Item rep(int n, Item item) {
+    if (n < 1 || n > INT16_MAX) item_check::repeat_count_outside_the_range();
     item.repeat = static_cast<std::int16_t>(n);
     return item;
 }

@@ -311,6 +311,8 @@ TEST_F(ParserTest, GetrealNumbers) {
         {blanks(195) + "12. ", 196, 12.0, 199},
         {blanks(196) + "12.", 197, 12.0, 200},
         {blanks(199), 200, 0.0, 200},
+        // Eighteen digits still have an exact 64-bit value: 10^17.
+        {"100000000000000000 ", 1, 1e17, 19},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("[" + c.line + "] from column " + std::to_string(c.start));
@@ -340,6 +342,9 @@ TEST_F(ParserTest, GetrealFailuresEchoTheRecordOnce) {
         blanks(190) + "1234.5678",
         blanks(197) + "12",
         blanks(195) + "12345",
+        // Nineteen digits are refused even where they would fit: 10^18.
+        "1000000000000000000 ",
+        ".1111111111111111111 ",
     };
     for (const std::string& line : cases) {
         SCOPED_TRACE("[" + line + "]");
@@ -359,9 +364,14 @@ TEST_F(ParserTest, GetintTokens) {
         std::int32_t end;
     };
     const Case cases[] = {
-        {"7 ", 1, 7, 2},          {"0 ", 1, 0, 2},
-        {"000 dB", 1, 0, 4},      {"123456789 ", 1, 123456789, 10},
-        {"100.5 0 -23", 7, 0, 8}, {blanks(198) + "7", 199, 7, 200},
+        {"7 ", 1, 7, 2},
+        {"0 ", 1, 0, 2},
+        {"000 dB", 1, 0, 4},
+        {"123456789 ", 1, 123456789, 10},
+        {"100.5 0 -23", 7, 0, 8},
+        {blanks(198) + "7", 199, 7, 200},
+        // The largest token a 32-bit value holds, 2^31 - 1.
+        {"2147483647 ", 1, 2147483647, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("[" + c.line + "] from column " + std::to_string(c.start));
@@ -381,6 +391,9 @@ TEST_F(ParserTest, GetintTokens) {
         {" 5 ", 1, 0, 0},
         {blanks(198) + "78", 199, 0, 0},
         {blanks(199) + "7", 200, 0, 0},
+        // 2^31 has no 32-bit value, and 19 digits none in 64 bits.
+        {"2147483648 ", 1, 0, 0},
+        {"1000000000000000000 ", 1, 0, 0},
     };
     for (const Case& c : failures) {
         SCOPED_TRACE("[" + c.line + "] from column " + std::to_string(c.start));

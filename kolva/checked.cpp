@@ -1,0 +1,15 @@
+#include "kolva/checked.hpp"
+
+#include "textio/runctl.hpp"
+
+namespace kolva {
+
+void raise_divide_by_zero(std::source_location where) {
+    textio::raise_report("KO", 1, "floating-point divide by zero", where);
+}
+
+void raise_overflow(std::source_location where) {
+    textio::raise_report("KO", 2, "floating-point overflow", where);
+}
+
+} // namespace kolva
