@@ -36,7 +36,7 @@ void Console::flush(std::source_location where) {
     used_ = 0;
     if (!ok) {
         broken_ = true;
-        raise_report("IO", 9, "system file error - ", std::strerror(cause), where);
+        raise_system_error(cause, where);
     }
     op.finish(where);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "textio/runctl.hpp"
 
@@ -28,6 +29,25 @@ std::string_view trimmed_path(std::string_view field) {
 
 InputFile::~InputFile() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : host_(other.host_), fd_(other.fd_), at_end_(other.at_end_), lines_(other.lines_) {
+    other.fd_ = -1;
+    other.lines_.detach();
+}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        close_quietly();
+        host_ = other.host_;
+        fd_ = other.fd_;
+        at_end_ = other.at_end_;
+        lines_ = other.lines_;
+        other.fd_ = -1;
+        other.lines_.detach();
+    }
+    return *this;
 }
 
 bool InputFile::open_old(std::string_view path_field, std::source_location where) {
@@ -92,38 +112,75 @@ void InputFile::close_quietly() {
     lines_.detach();
 }
 
-OutputFile::~OutputFile() {
-    close_quietly();
-}
+namespace {
 
-void OutputFile::open(std::string_view path_field, std::source_location where) {
-    Operation op;
-    const HostFs::Opened file = host_->open_for_writing(trimmed_path(path_field));
-    if (file.fd < 0 && !file.read_only) {
-        raise_report("IO", 9, "system file error - ", std::strerror(file.error), where);
-    }
-    fd_ = file.fd;
-    read_only_ = file.read_only;
-    written_ = false;
-    used_ = 0;
-    struct stat st {};
-    regular_ = fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-    op.finish(where);
-}
-
-void OutputFile::flush(std::source_location where) {
-    const char* p = buffer_;
-    std::size_t left = used_;
-    used_ = 0;
+// 0, or the cause.
+int write_all(int fd, const char* p, std::size_t left) {
     while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
+        const ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            raise_report("IO", 9, "system file error - ", std::strerror(errno), where);
+            return errno;
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
+    return 0;
+}
+
+} // namespace
+
+OutputFile::~OutputFile() {
+    close_quietly();
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : host_(other.host_), file_(std::move(other.file_)), read_only_(other.read_only_),
+      written_(other.written_), used_(other.used_) {
+    std::memcpy(buffer_, other.buffer_, used_);
+    other.read_only_ = false;
+    other.used_ = 0;
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        close_quietly();
+        host_ = other.host_;
+        file_ = std::move(other.file_);
+        read_only_ = other.read_only_;
+        written_ = other.written_;
+        used_ = other.used_;
+        std::memcpy(buffer_, other.buffer_, used_);
+        other.read_only_ = false;
+        other.used_ = 0;
+    }
+    return *this;
+}
+
+void OutputFile::open(std::string_view path_field, std::source_location where) {
+    Operation op;
+    close_quietly();
+    const HostFs::Place place = host_->place_for_writing(trimmed_path(path_field));
+    if (place.error != 0) raise_system_error(place.error, where);
+    int error = 0;
+    switch (file_.begin(place.directory, place.name, error)) {
+    case replace::Replacement::Start::ready:
+        break;
+    case replace::Replacement::Start::read_only:
+        read_only_ = true;
+        break;
+    case replace::Replacement::Start::failed:
+        raise_system_error(error, where);
+    }
+    written_ = false;
+    used_ = 0;
+    op.finish(where);
+}
+
+void OutputFile::flush(std::source_location where) {
+    const std::size_t n = used_;
+    used_ = 0;
+    if (const int e = write_all(file_.fd(), buffer_, n); e != 0) raise_system_error(e, where);
 }
 
 void OutputFile::put_record(std::string_view text, std::source_location where) {
@@ -141,41 +198,32 @@ void OutputFile::put_record(std::string_view text, std::source_location where) {
 }
 
 void OutputFile::close(std::source_location where) {
-    if (fd_ < 0) {
-        read_only_ = false;
-        return;
-    }
+    read_only_ = false;
+    if (!file_.active()) return;
     Operation op;
     flush(where);
-    // The file holds exactly the records of this run, also when it was
-    // longer before. A file that received no record keeps its content: the
-    // file is cut behind each record written, not at the open.
-    if (regular_ && written_) {
-        const off_t end = ::lseek(fd_, 0, SEEK_CUR);
-        if (end >= 0 && ::ftruncate(fd_, end) != 0) {
-            raise_report("IO", 9, "system file error - ", std::strerror(errno), where);
-        }
-    }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        raise_report("IO", 9, "system file error - ", std::strerror(errno), where);
-    }
+    if (const int e = file_.sync(); e != 0) raise_system_error(e, where);
+    // An interrupt up to here drops the records; the rename that follows
+    // is the last step of the run and is not interrupted.
     op.finish(where);
+    // A file that received no record keeps its content.
+    if (!written_ && file_.replaces_existing() && !file_.in_place()) {
+        file_.discard();
+        return;
+    }
+    if (const int e = file_.commit(); e != 0) raise_system_error(e, where);
 }
 
 void OutputFile::close_quietly() {
     read_only_ = false;
-    if (fd_ < 0) return;
-    try {
-        close();
-    } catch (const RunReport&) {
-        // The run is already ending; the report of the first failure stands.
+    if (file_.in_place()) {
+        // A device takes what was written, as far as it can.
+        (void)write_all(file_.fd(), buffer_, used_);
+        (void)file_.commit();
+    } else {
+        file_.discard();
     }
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    used_ = 0;
 }
 
 } // namespace textio

@@ -13,16 +13,23 @@
 #include "textio/hostfs.hpp"
 #include "textio/line_source.hpp"
 #include "textio/record.hpp"
+#include "textio/replace.hpp"
 
 namespace textio {
 
 // The path a field names: the text without its leading and trailing blanks.
 std::string_view trimmed_path(std::string_view field);
 
+// Each channel owns its descriptor: it moves, never copies, so that no
+// descriptor is closed twice.
 class InputFile final : public RecordSource {
 public:
     explicit InputFile(HostFs& host) : host_(&host) {}
     ~InputFile();
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
 
     // Opens an existing file for reading, closing the file connected before
     // (also when this open fails). Returns false, writing nothing, when the
@@ -47,35 +54,45 @@ private:
     LineSource lines_;
 };
 
+// The output file replaces an earlier one whole (textio/replace.hpp): the
+// records go to a temporary file beside it, and only a close that succeeds
+// puts them in its place. Every other end of the run leaves the earlier file
+// as it was, with its bytes, modification time and inode.
 class OutputFile final : public RecordSink {
 public:
     explicit OutputFile(HostFs& host) : host_(&host) {}
     ~OutputFile();
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
 
-    // Opens for writing without status: a missing file is created, an
-    // existing one is written from its start and cut behind the last record
-    // when closed. A failure raises IO-09 with the system's text; a
-    // read-only file opens, and its first write raises IO-30.
+    // Opens for writing without status: the file is created, or replaced
+    // when it exists (the name found in any case is kept). A failure raises
+    // IO-09 with the system's text; a read-only file opens, and its first
+    // write raises IO-30.
     void open(std::string_view path_field,
               std::source_location where = std::source_location::current());
 
     void put_record(std::string_view text, std::source_location where) override;
 
-    // Writes out what is buffered, cuts the file behind it and closes it.
+    // Writes out what is buffered, puts the records on the medium and in the
+    // place of the earlier file. A failure raises IO-09 and leaves the
+    // earlier file. A file that received no record keeps its content.
     void close(std::source_location where = std::source_location::current());
 
-    // The end of the run: close with everything written, failures ignored.
+    // Any other end of the run: the records are dropped and an earlier file
+    // stays as it was. A device, written in place, gets what is buffered.
     void close_quietly();
 
-    bool connected() const { return fd_ >= 0 || read_only_; }
+    bool connected() const { return file_.active() || read_only_; }
 
 private:
     void flush(std::source_location where);
 
     HostFs* host_;
-    int fd_ = -1;
+    replace::Replacement file_;
     bool read_only_ = false;
-    bool regular_ = false;
     bool written_ = false; // a record was written since the open
     std::size_t used_ = 0;
     char buffer_[65536];

@@ -319,27 +319,27 @@ Opened keep_if_regular(int fd) {
     if (fstat(fd, &st) != 0) {
         const int e = errno;
         close(fd);
-        return Opened{-1, e, false};
+        return Opened{-1, e};
     }
     if (!S_ISREG(st.st_mode)) {
         close(fd);
-        return Opened{-1, not_regular(st.st_mode), false};
+        return Opened{-1, not_regular(st.st_mode)};
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
         const int e = errno;
         close(fd);
-        return Opened{-1, e, false};
+        return Opened{-1, e};
     }
-    return Opened{fd, 0, false};
+    return Opened{fd, 0};
 }
 
 Opened open_for_reading(Tree& t, const Dir& d, std::string_view name) {
     int error = 0;
     const char* path = host_path(t, d, name, error);
-    if (path == nullptr) return Opened{-1, error, false};
+    if (path == nullptr) return Opened{-1, error};
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return Opened{-1, errno, false};
+    if (fd < 0) return Opened{-1, errno};
     return keep_if_regular(fd);
 }
 
@@ -348,12 +348,12 @@ Opened open_for_reading(Tree& t, const Dir& d, std::string_view name) {
 Opened open_listed(Tree& t, const Dir& d, long k) {
     switch (d.entries[static_cast<std::size_t>(k)].type) {
     case DT_DIR:
-        return Opened{-1, EISDIR, false};
+        return Opened{-1, EISDIR};
     case DT_FIFO:
     case DT_CHR:
     case DT_BLK:
     case DT_SOCK:
-        return Opened{-1, ENXIO, false};
+        return Opened{-1, ENXIO};
     default:
         return open_for_reading(t, d, entry_name(d, k));
     }
@@ -370,53 +370,27 @@ HostFs::~HostFs() = default;
 HostFs::Opened HostFs::open_existing(std::string_view dos_path) {
     Tree& t = *tree_;
     const Target target = locate(t, dos_path);
-    if (target.dir == nullptr) return Opened{-1, target.error, false};
+    if (target.dir == nullptr) return Opened{-1, target.error};
     if (target.dir->state != Dir::State::listed)
         return open_for_reading(t, *target.dir, target.name);
     const long k = find(*target.dir, target.name);
-    if (k < 0) return Opened{-1, target.name.size() > max_name ? ENAMETOOLONG : ENOENT, false};
+    if (k < 0) return Opened{-1, target.name.size() > max_name ? ENAMETOOLONG : ENOENT};
     return open_listed(t, *target.dir, k);
 }
 
-HostFs::Opened HostFs::open_for_writing(std::string_view dos_path) {
+HostFs::Place HostFs::place_for_writing(std::string_view dos_path) {
     Tree& t = *tree_;
     const Target target = locate(t, dos_path);
-    if (target.dir == nullptr) return Opened{-1, target.error, false};
-    if (target.name.size() > max_name) return Opened{-1, ENAMETOOLONG, false};
+    if (target.dir == nullptr) return Place{{}, {}, target.error};
+    if (target.name.size() > max_name) return Place{{}, {}, ENAMETOOLONG};
     Dir& d = *target.dir;
-    const bool listed = d.state == Dir::State::listed;
-    const long k = listed ? find(d, target.name) : -1;
-    int error = 0;
-    const char* path = host_path(t, d, k >= 0 ? entry_name(d, k) : target.name, error);
-    if (path == nullptr) return Opened{-1, error, false};
-
-    int fd;
-    struct stat st;
-    if (stat(path, &st) == 0) {
-        // A device takes the records as they come and reports its own
-        // failures, such as a full medium.
-        if (S_ISCHR(st.st_mode)) {
-            fd = open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
-            return fd >= 0 ? Opened{fd, 0, false} : Opened{-1, errno, false};
-        }
-        if (!S_ISREG(st.st_mode)) return Opened{-1, not_regular(st.st_mode), false};
-        // The DOS read-only attribute: kept even where the superuser could
-        // write, so that a protected data set is never overwritten.
-        if ((st.st_mode & 0222) == 0) return Opened{-1, 0, true};
-        fd = open(path, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) {
-            const int e = errno;
-            if (e == EACCES || e == EPERM || e == EROFS) return Opened{-1, 0, true};
-            return Opened{-1, e, false};
-        }
-    } else {
-        if (errno != ENOENT) return Opened{-1, errno, false};
-        fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-        if (fd < 0) return Opened{-1, errno, false};
+    if (d.state != Dir::State::listed) return Place{d.host, target.name, 0};
+    long k = find(d, target.name);
+    if (k < 0) {
+        add(d, target.name, DT_REG);
+        k = find(d, target.name);
     }
-    const Opened o = keep_if_regular(fd);
-    if (o.fd >= 0 && listed && k < 0) add(d, target.name, DT_REG);
-    return o;
+    return Place{d.host, entry_name(d, k), 0};
 }
 
 bool HostFs::for_each_name(std::string_view dos_path,

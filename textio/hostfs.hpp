@@ -37,9 +37,8 @@ namespace textio {
 class HostFs {
 public:
     struct Opened {
-        int fd = -1;            // the open descriptor, or -1
-        int error = 0;          // errno-style cause when fd is -1
-        bool read_only = false; // open for writing: the file exists and may not be written
+        int fd = -1;   // the open descriptor, or -1
+        int error = 0; // errno-style cause when fd is -1
     };
 
     HostFs();
@@ -55,18 +54,20 @@ public:
     // file cannot be opened. Never writes anything.
     Opened open_existing(std::string_view dos_path);
 
-    // Opens a file for writing from its start, without emptying it, creating
-    // it when missing (mode 0666 less the umask, with the name as written, in
-    // the directory found as above; an existing file whose name differs only
-    // in case is the one opened). An existing file that has no write
-    // permission bit, or that cannot be opened for writing for lack of
-    // permission or on a read-only medium, gives read_only set and fd -1: the
-    // DOS read-only attribute, reported by the first write; this holds for
-    // the superuser too. A character device (a name linked to /dev/null, say)
-    // is opened for writing as it is. Any other failure (missing directory:
-    // ENOENT, a directory of that name: EISDIR, a FIFO or socket: ENXIO, ...)
-    // gives fd -1 and its errno.
-    Opened open_for_writing(std::string_view dos_path);
+    // Where a file that the owner writes whole goes (the output file, which
+    // replaces the one of an earlier run): the host path of its directory,
+    // found as above (ending in '/', or empty for the current directory), and
+    // the name there: the existing name that differs only in case, else the
+    // name as written, which joins the listing. error is ENOENT, ENOTDIR,
+    // EISDIR or ENAMETOOLONG when there is no such place. What stands under
+    // the name is for the caller to find out (textio/replace.hpp). The texts
+    // stay valid until the next call.
+    struct Place {
+        std::string_view directory;
+        std::string_view name;
+        int error = 0;
+    };
+    Place place_for_writing(std::string_view dos_path);
 
     // Hands every name of the directory that holds the last component of
     // dos_path to visit, from the listing in memory (listing it now if it was

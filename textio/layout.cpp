@@ -246,9 +246,9 @@ void read_formatted_or_report(RecordSource& source, std::span<const Item> layout
     case ReadError::none:
         return;
     case ReadError::end_of_file:
-        raise_report("IO", 9, "system file error - ", read_error_text(e), where);
+        raise_system_error(read_error_text(e), where);
     case ReadError::system:
-        raise_report("IO", 9, "system file error - ", std::strerror(errno), where);
+        raise_system_error(errno, where);
     case ReadError::past_end_of_file:
         raise_report("IO", 16, read_error_text(e), where);
     case ReadError::bad_character:

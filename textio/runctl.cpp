@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "textio/replace.hpp"
+
 namespace textio {
 
 namespace {
@@ -19,6 +21,25 @@ volatile std::sig_atomic_t g_interrupted = 0;
 
 extern "C" void on_interrupt(int) {
     if (g_under_way) g_interrupted = 1;
+}
+
+extern "C" void on_termination(int signal) {
+    replace::remove_temporary_on_signal();
+    // The handler was reset to the default on entry and the signal is not
+    // blocked in here: raising it again ends the process by it.
+    raise(signal);
+}
+
+// Handles `signal` with on_termination unless the caller ignores it.
+void end_by_signal(int signal) {
+    struct sigaction now {};
+    if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
+    struct sigaction sa {};
+    sa.sa_handler = on_termination;
+    sigfillset(&sa.sa_mask);
+    sigdelset(&sa.sa_mask, signal);
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(signal, &sa, nullptr);
 }
 
 std::string_view unit_name(const char* path) {
@@ -74,6 +95,14 @@ void raise_report(std::string_view group, int number, std::string_view text,
     throw r;
 }
 
+void raise_system_error(int cause, std::source_location where) {
+    raise_system_error(std::strerror(cause), where);
+}
+
+void raise_system_error(std::string_view cause, std::source_location where) {
+    raise_report("IO", 9, "system file error - ", cause, where);
+}
+
 int format_report(const RunReport& report, char* out) {
     constexpr int cap = report_text_capacity;
     int n = 0;
@@ -112,6 +141,9 @@ void install_interrupt_handler() {
     // A closed pipe on the console is a failed write, reported like any other,
     // not a death by signal.
     std::signal(SIGPIPE, SIG_IGN);
+    end_by_signal(SIGTERM);
+    end_by_signal(SIGHUP);
+    end_by_signal(SIGXFSZ);
 }
 
 Operation::Operation() {

@@ -54,6 +54,11 @@ public:
 [[noreturn]] void raise_report(std::string_view group, int number, std::string_view text,
                                std::string_view inserted, std::source_location where);
 
+// The system-error report IO-09: "system file error - " and the cause, the
+// system's text for an errno or a text of the I/O layer ("end of file").
+[[noreturn]] void raise_system_error(int cause, std::source_location where);
+[[noreturn]] void raise_system_error(std::string_view cause, std::source_location where);
+
 // The report line and its trace lines, each ended by CR LF, as one text.
 // Returns the number of bytes written to out (which holds at least
 // report_text_capacity bytes).
@@ -63,6 +68,13 @@ int format_report(const RunReport& report, char* out);
 // The keyboard interrupt. An interrupt that arrives while a console or file
 // operation is under way is remembered, and ends the run with KO-05 once
 // that operation is over; at any other time it has no effect.
+//
+// The same call prepares the ends a run does not choose: SIGTERM, SIGHUP and
+// SIGXFSZ (a file-size limit) remove the output file's hidden temporary, if
+// it has a name, and then end the process as the signal does by default, so
+// that a script or a supervisor sees the run killed, not finished with the
+// status 0 of every finished run. A signal the caller ignores (nohup, a
+// shell's trap '' XFSZ) stays ignored.
 void install_interrupt_handler();
 
 // Brackets one read, write, open, rewind or close.

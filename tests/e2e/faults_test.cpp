@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,9 +50,13 @@ std::string console_until_saving(const std::vector<e2e::Series>& series) {
 }
 
 TEST(e2eFaults, OutputFileOnAFullDevice) {
+    // A device under the output name is written as it stands (a link to one
+    // is replaced like any link, see replacement_test.cpp).
     TempDir t;
     antenna(t);
-    ASSERT_EQ(::symlink("/dev/full", path_in(t, "ANT/CMPLXAMP.TXT").c_str()), 0);
+    if (::mknod(path_in(t, "ANT/CMPLXAMP.TXT").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) {
+        GTEST_SKIP() << "no device can be made here: " << std::strerror(errno);
+    }
     const auto before = e2e::file_states(t.path());
     const auto run = e2e::run_kolva_watched(t.path(), "ANT\n");
     const std::string upto = console_until_saving({{0.0, 1.5, kData}});

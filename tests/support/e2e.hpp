@@ -94,8 +94,8 @@ bool is_error_report(std::string_view tail, std::string_view report);
 // ---- Inputs a run must leave alone ----
 
 // A file of an antenna directory as a run found it: its bytes and its
-// modification time. Directories, FIFOs and symbolic links are recorded by
-// kind (and a link by its target) and never opened.
+// modification time. Directories, FIFOs, devices and symbolic links are
+// recorded by kind (and a link by its target) and never opened.
 struct FileState {
     std::string bytes;
     long long modified_ns = 0;

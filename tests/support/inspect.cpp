@@ -39,13 +39,16 @@ FileStates file_states(const std::string& root) {
             f.modified_ns = 0; // changes with every file the run creates in it
         } else if (S_ISFIFO(st.st_mode)) {
             f.bytes = "<fifo>";
+        } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+            f.bytes = "<device>";
         } else if (S_ISLNK(st.st_mode)) {
             f.bytes = "<link to " + fs::read_symlink(entry.path()).string() + ">";
         } else {
             std::ifstream in(entry.path(), std::ios::binary);
             f.bytes = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         }
-        files[fs::relative(entry.path(), root).string()] = f;
+        // by the entry's own path: a link is not its target
+        files[entry.path().lexically_relative(root).string()] = f;
     }
     return files;
 }

@@ -337,14 +337,15 @@ TEST_F(FilesTest, ExistingLongerFileIsCutBehindTheLastRecord) {
     }
     EXPECT_EQ(content("CMPLXAMP.TXT"), "ANGLE VALUES:\r\n");
     {
-        // The end of the run closes the file the same way.
+        // A run that ends otherwise (a report) drops the records: the
+        // earlier file stays whole.
         put("CMPLXAMP.TXT", old);
         OutputFile file{host_};
         file.open(path("CMPLXAMP.TXT"));
         file.put_record("OK", std::source_location::current());
         file.close_quietly();
     }
-    EXPECT_EQ(content("CMPLXAMP.TXT"), "OK\r\n");
+    EXPECT_EQ(content("CMPLXAMP.TXT"), old);
 }
 
 TEST_F(FilesTest, ExistingFileIsOpenedWithItsContent) {

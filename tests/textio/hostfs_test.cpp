@@ -102,7 +102,13 @@ protected:
 
     void expect_old(const Old& c) { ::expect_old(host_, c); }
     Opened open_existing(const std::string& dos) { return host_.open_existing(dos); }
-    Opened open_for_writing(const std::string& dos) { return host_.open_for_writing(dos); }
+    // The place of a file the run writes whole: its directory's host path
+    // and the name in it, or the failure.
+    std::string place_of(const std::string& dos) {
+        const HostFs::Place p = host_.place_for_writing(dos);
+        if (p.error != 0) return std::string("error: ") + std::strerror(p.error);
+        return std::string(p.directory) + "|" + std::string(p.name);
+    }
 
     fs::path top_;
     fs::path saved_cwd_;
@@ -312,20 +318,6 @@ TEST_F(HostFsTest, OnlyRegularFilesOpenAndNothingWaitsOnAFifo) {
          }) {
         expect_old(c);
     }
-    for (const auto& [dos, error] : std::vector<std::pair<const char*, int>>{
-             {"ANT1\\0124.DAT", EISDIR},
-             {"ANT1\\0125.DAT", ENXIO},
-             {"ANT1\\0126.DAT", ENXIO},
-             {"ANT1\\0127.DAT", ENXIO},
-             {"ANT1\\0128.DAT", EISDIR},
-         }) {
-        SCOPED_TRACE(dos);
-        const Opened o = open_for_writing(dos);
-        EXPECT_EQ(o.fd, -1);
-        EXPECT_EQ(o.error, error) << std::strerror(o.error);
-        EXPECT_FALSE(o.read_only);
-    }
-
     // what opens is an ordinary blocking read-only descriptor, not inherited
     const Opened o = open_existing("ANT1\\0123.DAT");
     ASSERT_GE(o.fd, 0);
@@ -336,104 +328,60 @@ TEST_F(HostFsTest, OnlyRegularFilesOpenAndNothingWaitsOnAFifo) {
     close(o.fd);
 }
 
-TEST_F(HostFsTest, FileWithoutWritePermissionIsReadOnlyEvenForTheSuperuser) {
-    struct Case {
-        const char* host;
-        const char* dos;
-        mode_t mode;
-        bool read_only;      // for the owner
-        bool read_only_root; // for the superuser, who could write any of them
-    };
-    const bool root = geteuid() == 0;
-    const Case cases[] = {
-        Case{"CMPLXAMP.TXT", "CMPLXAMP.TXT", 0444, true, true},
-        Case{"ro/cmplxamp.txt", "RO\\CMPLXAMP.TXT", 0400, true, true},
-        Case{"ro/none.txt", "RO\\NONE.TXT", 0000, true, true},
-        Case{"rw/group.txt", "RW\\GROUP.TXT", 0464, true, false},
-        Case{"rw/owner.txt", "RW\\OWNER.TXT", 0200, false, false},
-        Case{"rw/usual.txt", "RW\\USUAL.TXT", 0644, false, false},
-    };
-    for (const Case& c : cases) {
-        file(c.host, "kept content");
-        ASSERT_EQ(chmod(c.host, c.mode), 0);
+// What stands under the name (a file, a link, a directory) is not looked at
+// here: the replacement of the file decides (textio/replace.hpp).
+TEST_F(HostFsTest, PlaceForWritingTakesTheNameAsWrittenOrItsCaseVariant) {
+    file("out/cmplxamp.txt", "old");
+    file("out/both.txt");
+    file("out/BOTH.TXT");
+    file("ant1/0000.DAT");
+    fs::create_directory("out/sub");
+    fs::create_symlink("nowhere", "out/link.txt");
+    for (const auto& [dos, place] : std::vector<std::pair<std::string, std::string>>{
+             {"OUT\\CMPLXAMP.TXT", "out/|cmplxamp.txt"},
+             {"out\\CmplxAmp.Txt", "out/|cmplxamp.txt"},
+             // the exact name first, then the first case variant in byte order
+             {"OUT\\BOTH.TXT", "out/|BOTH.TXT"},
+             {"OUT\\Both.txt", "out/|BOTH.TXT"},
+             {"OUT\\both.txt", "out/|both.txt"},
+             // a new name as written
+             {"OUT\\New.Txt", "out/|New.Txt"},
+             // names that are not files are still the place
+             {"OUT\\SUB", "out/|sub"},
+             {"OUT\\LINK.TXT", "out/|link.txt"},
+             {"CMPLXAMP.TXT", "|CMPLXAMP.TXT"},
+             {".\\ANT1\\..\\OUT\\CMPLXAMP.TXT", "out/|cmplxamp.txt"},
+             // the same directory by another spelling: the first one's host path
+             {dos_top() + "\\OUT\\CMPLXAMP.TXT", "out/|cmplxamp.txt"},
+             {dos_top() + "\\ANT1\\CMPLXAMP.TXT", "ant1/|CMPLXAMP.TXT"},
+             {dos_top() + "\\CMPLXAMP.TXT", "|CMPLXAMP.TXT"},
+         }) {
+        EXPECT_EQ(place_of(dos), place) << dos;
     }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.dos);
-        const Opened o = open_for_writing(c.dos);
-        if (root ? c.read_only_root : c.read_only) {
-            EXPECT_TRUE(o.read_only);
-            EXPECT_EQ(o.fd, -1);
-        } else {
-            ASSERT_GE(o.fd, 0) << std::strerror(o.error);
-            EXPECT_FALSE(o.read_only);
-            EXPECT_EQ(fcntl(o.fd, F_GETFL) & O_ACCMODE, O_WRONLY);
-            close(o.fd);
-        }
-        ASSERT_EQ(chmod(c.host, 0644), 0);
-        EXPECT_EQ(content_of(c.host), "kept content");
-    }
+    EXPECT_EQ(content_of("out/cmplxamp.txt"), "old");
+    EXPECT_FALSE(fs::exists("out/New.Txt"));
 }
 
-TEST_F(HostFsTest, OpenForWritingCreatesWithTheNameAsWrittenInTheDirectoryFound) {
-    fs::create_directory("out");
-    const mode_t saved = umask(022);
-    const Opened o = open_for_writing("OUT\\CmplxAmp.TXT");
-    umask(saved);
-    ASSERT_GE(o.fd, 0) << std::strerror(o.error);
-    EXPECT_FALSE(o.read_only);
-    EXPECT_EQ(fcntl(o.fd, F_GETFL) & (O_ACCMODE | O_NONBLOCK), O_WRONLY);
-    EXPECT_NE(fcntl(o.fd, F_GETFD) & FD_CLOEXEC, 0);
-    ASSERT_EQ(write(o.fd, "new", 3), 3);
-    close(o.fd);
-
-    std::vector<std::string> listed;
-    for (const auto& e : fs::directory_iterator("out")) listed.push_back(e.path().filename());
-    EXPECT_EQ(listed, std::vector<std::string>{"CmplxAmp.TXT"});
-    EXPECT_EQ(fs::status("out/CmplxAmp.TXT").permissions(), fs::perms(0644));
-
-    // the listing taken before knows the new file at once
-    expect_old({"out\\cmplxamp.txt", "new"});
-    const Opened again = open_for_writing("OUT\\CMPLXAMP.TXT");
-    ASSERT_GE(again.fd, 0);
-    close(again.fd);
-    EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator()), 1);
-}
-
-TEST_F(HostFsTest, OpenForWritingOpensACaseVariantWithoutEmptyingIt) {
-    file("out/cmplxamp.txt", "old content\r\n");
-    const Opened o = open_for_writing("OUT\\CMPLXAMP.TXT");
-    ASSERT_GE(o.fd, 0) << std::strerror(o.error);
-    ASSERT_EQ(write(o.fd, "NEW", 3), 3);
-    close(o.fd);
-    EXPECT_EQ(content_of("out/cmplxamp.txt"), "NEW content\r\n");
-    EXPECT_FALSE(fs::exists("out/CMPLXAMP.TXT"));
-}
-
-TEST_F(HostFsTest, OpenForWritingFailures) {
+TEST_F(HostFsTest, PlaceForWritingFailures) {
     using namespace std::string_literals;
     file("out/result.txt");
-    fs::create_directory("out/sub");
     for (const auto& [dos, error] : std::vector<std::pair<std::string, int>>{
-             {"OUT\\SUB", EISDIR},
              {"OUT\\", EISDIR},
+             {"OUT\\.", EISDIR},
              {"MISSING\\CMPLXAMP.TXT", ENOENT},
              {"OUT\\MISSING\\CMPLXAMP.TXT", ENOENT},
              {"OUT\\RESULT.TXT\\CMPLXAMP.TXT", ENOTDIR},
+             {"OUT\\" + std::string(300, 'A'), ENAMETOOLONG},
              // a NUL must not cut the name short at the host
              {"OUT\\NEW.TXT\0.BAK"s, ENOENT},
          }) {
-        SCOPED_TRACE(dos);
-        const Opened o = open_for_writing(dos);
-        EXPECT_EQ(o.fd, -1);
-        EXPECT_EQ(o.error, error) << std::strerror(o.error);
-        EXPECT_FALSE(o.read_only);
+        EXPECT_EQ(place_of(dos), std::string("error: ") + std::strerror(error)) << dos;
     }
     EXPECT_FALSE(fs::exists("MISSING"));
     EXPECT_FALSE(fs::exists("out/missing"));
-    EXPECT_FALSE(fs::exists("out/NEW.TXT"));
 }
 
-TEST_F(HostFsTest, CreatedNamesJoinTheListing) {
+TEST_F(HostFsTest, NamesPlacedForWritingJoinTheListing) {
     // created in a scrambled order, so that each new name has its place
     // among the others: in front, behind, and between
     file("out/0000.DAT");
@@ -442,10 +390,11 @@ TEST_F(HostFsTest, CreatedNamesJoinTheListing) {
     for (int k = 1; k <= 300; ++k) {
         const int i = k * 11 % 301; // 1 to 300, each once
         const std::string name = std::string("f").append(std::to_string(i)) + ".txt";
-        const Opened o = open_for_writing("OUT\\" + name);
-        ASSERT_GE(o.fd, 0);
-        ASSERT_EQ(write(o.fd, name.data(), name.size()), static_cast<ssize_t>(name.size()));
-        close(o.fd);
+        EXPECT_EQ(place_of("OUT\\" + name), "out/|" + name);
+        file("out/" + name, name);
+        // placed again in another case: the same name
+        const std::string upper = std::string("F").append(std::to_string(i)) + ".TXT";
+        EXPECT_EQ(place_of("OUT\\" + upper), "out/|" + name);
     }
     expect_old({"OUT\\0000.DAT", "out/0000.DAT"});
     expect_old({"OUT\\G.TXT", "out/g.txt"});
@@ -501,10 +450,8 @@ TEST_F(HostFsTest, DirectoryThatMayNotBeListedIsUsedWithNamesAsWritten) {
          }) {
         expect_old(c);
     }
-    const Opened o = open_for_writing("LOCKED\\CMPLXAMP.TXT");
-    ASSERT_GE(o.fd, 0) << std::strerror(o.error);
-    close(o.fd);
-    expect_old({"LOCKED\\CMPLXAMP.TXT", ""});
+    EXPECT_EQ(place_of("LOCKED\\CMPLXAMP.TXT"), "locked/|CMPLXAMP.TXT");
+    EXPECT_EQ(place_of("LOCKED\\lower.dat"), "locked/|lower.dat");
 }
 
 } // namespace

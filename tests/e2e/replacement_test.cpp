@@ -1,0 +1,1021 @@
+// CMPLXAMP.TXT is replaced whole or not at all, through the real binary:
+// file-size limits, write errors injected by a preloaded library, a full
+// file system, signals at random instants, two runs at once, and links under
+// the output name. After each run the file is exactly the earlier output
+// (same bytes, modification time and inode) or exactly the new one, the
+// console shows the report where the fault happened, and no stray file is
+// left in the directory.
+//
+// KOLVA_KILLS (environment of the test) sets how many runs are killed per
+// signal; a few hundred by default (fewer in a sanitizer build), and the
+// rounds of two runs at once follow it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "support/antenna.hpp"
+#include "support/e2e.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::records;
+using e2e::Sample;
+using e2e::TempDir;
+
+// ---------------------------------------------------------------------------
+// Starting kolva with the controls these tests need.
+
+struct Launch {
+    std::string cwd;
+    std::string input = "ANT\n\n\n\n\n\n";
+    long long file_limit = -1; // RLIMIT_FSIZE in bytes; -1: none
+    bool xfsz_ignored = true;  // SIGXFSZ ignored, as by a shell's trap '' XFSZ
+    std::string fault;         // KOLVA_FAULT for the preloaded library
+    bool no_tmpfile = false;   // the file system offers no unnamed file
+    std::string log;           // KOLVA_FAULT_LOG
+    mode_t umask = 022;
+    std::string console_file; // standard output to this file; empty: a pipe
+    bool input_pipe = false;  // standard input from a pipe the caller holds
+    int ignored = 0;          // a signal the caller ignores (nohup: SIGHUP)
+};
+
+Launch in(const std::string& cwd) {
+    Launch l;
+    l.cwd = cwd;
+    return l;
+}
+
+struct Started {
+    int pid = -1;
+    int out = -1;      // the console pipe, when there is one
+    int in_write = -1; // the write end of the input pipe, when there is one
+};
+
+Started start(const Launch& l) {
+    std::signal(SIGPIPE, SIG_IGN);
+    int in_fd = -1;
+    int in_pipe[2] = {-1, -1};
+    if (l.input_pipe) {
+        if (::pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
+        in_fd = in_pipe[0];
+    } else {
+        char name[] = "/tmp/kolva-in-XXXXXX";
+        in_fd = ::mkstemp(name);
+        if (in_fd < 0) throw std::runtime_error("mkstemp failed");
+        if (::write(in_fd, l.input.data(), l.input.size()) != static_cast<ssize_t>(l.input.size()))
+            throw std::runtime_error("write failed");
+        ::lseek(in_fd, 0, SEEK_SET);
+        ::unlink(name);
+    }
+    int out[2] = {-1, -1};
+    int out_fd = -1;
+    if (l.console_file.empty()) {
+        if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+        out_fd = out[1];
+    } else {
+        out_fd = ::open(l.console_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out_fd < 0) throw std::runtime_error("console file");
+    }
+    std::string preload;
+    std::string fault = l.fault;
+    if (l.no_tmpfile) fault += std::string(fault.empty() ? "" : ",") + "tmpfile:0:EOPNOTSUPP";
+    if (!fault.empty() || !l.log.empty()) preload = KOLVA_FAULT_SHIM;
+    std::string asan = "verify_asan_link_order=0";
+    if (const char* a = std::getenv("ASAN_OPTIONS")) asan = std::string(a) + ":" + asan;
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in_fd, 0);
+        ::dup2(out_fd, 1);
+        for (int fd = 3; fd < 256; ++fd) ::close(fd);
+        std::signal(SIGPIPE, SIG_DFL);
+        std::signal(SIGXFSZ, l.xfsz_ignored ? SIG_IGN : SIG_DFL);
+        for (int s : {SIGTERM, SIGHUP, SIGINT}) std::signal(s, SIG_DFL);
+        if (l.ignored != 0) std::signal(l.ignored, SIG_IGN);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (l.file_limit >= 0) {
+            const rlimit r{static_cast<rlim_t>(l.file_limit), static_cast<rlim_t>(l.file_limit)};
+            if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(126);
+        }
+        ::umask(l.umask);
+        if (!preload.empty()) {
+            ::setenv("LD_PRELOAD", preload.c_str(), 1);
+            ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+        }
+        if (!fault.empty()) ::setenv("KOLVA_FAULT", fault.c_str(), 1);
+        if (!l.log.empty()) ::setenv("KOLVA_FAULT_LOG", l.log.c_str(), 1);
+        if (::chdir(l.cwd.c_str()) != 0) ::_exit(127);
+        ::execl(e2e::kolva_binary(), "kolva", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in_fd);
+    ::close(out_fd);
+    return Started{pid, l.console_file.empty() ? out[0] : -1, l.input_pipe ? in_pipe[1] : -1};
+}
+
+e2e::Outcome finish(const Started& s, const Launch& l) {
+    e2e::Outcome o;
+    if (s.in_write >= 0) ::close(s.in_write);
+    if (s.out >= 0) e2e::read_to_end(s.out, o.console);
+    e2e::reap(s.pid, o);
+    if (!l.console_file.empty()) o.console = e2e::read_file(l.console_file);
+    return o;
+}
+
+e2e::Outcome run(const Launch& l) {
+    return finish(start(l), l);
+}
+
+// ---------------------------------------------------------------------------
+// The directories and what their runs write.
+
+// The largest directory the program's limits allow, from the benchmark's
+// generator, read back into series for the independent model.
+struct Largest {
+    std::vector<e2e::Series> angles, heights;
+};
+
+std::vector<Sample> samples_of(const std::string& file) {
+    std::vector<Sample> samples;
+    std::istringstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream fields(line);
+        Sample s;
+        std::string zero, db_unit;
+        fields >> s.mhz >> zero >> s.db >> db_unit >> s.phase >> s.unit;
+        samples.push_back(s);
+    }
+    return samples;
+}
+
+Largest make_largest(const TempDir& t) {
+    t.mkdir("ANT");
+    const std::string command = std::string(MAKE_LARGEST) + " " + t.path() + "/ANT";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("make_largest failed");
+    // 36 angle files every 10 degrees at the HEIGHT of 80 m; height files at
+    // 0 to 70 degrees and 10 to 80 m, found height by height.
+    Largest l;
+    char name[32];
+    for (int a = 0; a < 36; ++a) {
+        std::snprintf(name, sizeof name, "ANT/%04d.DAT", a * 100);
+        l.angles.push_back({a * 10.0, 80.0, samples_of(t.read(name))});
+    }
+    for (int h = 1; h <= 8; ++h) {
+        for (int a = 0; a < 8; ++a) {
+            std::snprintf(name, sizeof name, "ANT/%03dH%03dM.DAT", a * 10, h * 100);
+            l.heights.push_back({a * 10.0, h * 10.0, samples_of(t.read(name))});
+        }
+    }
+    return l;
+}
+
+// Two parameter files of the largest directory, and the outputs they give.
+struct TwoRuns {
+    std::string antpar[2];
+    e2e::Expected expected[2];
+    std::string angles_only; // the output of the angle files alone: a third of the size
+};
+
+TwoRuns two_runs(const Largest& l) {
+    TwoRuns r;
+    const double plen[2] = {1.25, 0.5};
+    const char* text[2] = {"1.25", "0.5"};
+    for (int i = 0; i < 2; ++i) {
+        r.antpar[i] = e2e::antpar_file(text[i], "1", "80.0");
+        r.expected[i] = e2e::expect_run("ANT", plen[i], l.angles, l.heights);
+    }
+    r.angles_only = e2e::expect_run("ANT", plen[0], l.angles).cmplxamp;
+    return r;
+}
+
+// A small directory whose output stays far below one buffer of the channel.
+const std::vector<Sample> kData = {{"100.0", "0", "0"}, {"250.125", "-3", "45"}};
+const std::vector<Sample> kLater = {{"100.0", "-1", "10"}, {"250.125", "-2", "20"}};
+
+e2e::Expected small_dir(const TempDir& t) {
+    t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", "0", "1.5"));
+    t.write("ANT/0000.DAT", e2e::measurement_file(kData));
+    t.write("ANT/0100.DAT", e2e::measurement_file(kLater));
+    return e2e::expect_run("ANT", 0.0, {{0.0, 1.5, kData}, {10.0, 1.5, kLater}});
+}
+
+// An earlier result of another run, in place before the run under test, with
+// a modification time in the past that a write would change.
+std::string earlier_output(const TempDir& t, const std::string& bytes) {
+    const std::string path = t.path() + "/ANT/CMPLXAMP.TXT";
+    t.write("ANT/CMPLXAMP.TXT", bytes);
+    const timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    return path;
+}
+
+ino_t inode_of(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Where a report may show: the statements of the output phase, found in its
+// source, not in anything the program printed.
+
+struct OutputStatements {
+    std::set<int> open, first_write, writes, close;
+};
+
+OutputStatements output_statements() {
+    OutputStatements s;
+    std::ifstream in(std::string(KOLVA_SOURCE_DIR) + "/kolva/cmplxamp.cpp");
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        if (line.find("run.output.open(") != std::string::npos) s.open.insert(n);
+        if (line.find("run.output.close(") != std::string::npos) s.close.insert(n);
+        if (line.find("(run.output,") != std::string::npos) {
+            if (s.writes.empty()) s.first_write.insert(n);
+            s.writes.insert(n);
+        }
+    }
+    return s;
+}
+
+// True when `tail` is the report with `message` and one trace line for a
+// statement of cmplxamp.cpp in `lines`.
+bool report_at(const std::string& tail, const std::string& message, const std::set<int>& lines) {
+    const std::string head = message + "\r\n - Executing line ";
+    const std::string unit = " in file cmplxamp.cpp\r\n";
+    if (tail.rfind(head, 0) != 0 || tail.size() <= head.size() + unit.size()) return false;
+    if (tail.compare(tail.size() - unit.size(), unit.size(), unit) != 0) return false;
+    const std::string number = tail.substr(head.size(), tail.size() - head.size() - unit.size());
+    if (number.empty() || !std::all_of(number.begin(), number.end(), ::isdigit)) return false;
+    return lines.count(std::stoi(number)) == 1;
+}
+
+std::string io09(int cause) {
+    return std::string("*ERR* IO-09 system file error - ") + std::strerror(cause);
+}
+
+// ---------------------------------------------------------------------------
+// Faults while the file is written.
+
+enum class Where { open, writing, close, none };
+
+struct Fault {
+    const char* what;
+    bool largest;          // the largest directory, else the small one
+    long long file_limit;  // -1: none; with SIGXFSZ ignored
+    const char* shim;      // KOLVA_FAULT
+    int cause;             // errno of the report
+    Where where;           // the statement that reports it
+    bool named_too = true; // the same holds with a named temporary
+    mode_t umask = 022;    // 077: the new file must be given the old one's mode
+};
+
+std::string fault_name(const Fault& f, bool named) {
+    return std::string(f.what) + (named ? " (named temporary)" : "");
+}
+
+class Replacement : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        largest_dir_ = new TempDir;
+        largest_ = new Largest(make_largest(*largest_dir_));
+        two_ = new TwoRuns(two_runs(*largest_));
+    }
+    static void TearDownTestSuite() {
+        delete two_;
+        delete largest_;
+        delete largest_dir_;
+    }
+
+    // A fresh copy of the largest directory with `antpar`.
+    static void copy_largest(const TempDir& t, const std::string& antpar) {
+        fs::copy(largest_dir_->path() + "/ANT", t.path() + "/ANT", fs::copy_options::recursive);
+        t.write("ANT/ANTPAR.TXT", antpar);
+    }
+
+    static TempDir* largest_dir_;
+    static Largest* largest_;
+    static TwoRuns* two_;
+};
+
+TempDir* Replacement::largest_dir_ = nullptr;
+Largest* Replacement::largest_ = nullptr;
+TwoRuns* Replacement::two_ = nullptr;
+
+TEST_F(Replacement, TheModelAndACompleteRunAgreeOnTheLargestDirectory) {
+    for (int i = 0; i < 2; ++i) {
+        TempDir t;
+        copy_largest(t, two_->antpar[i]);
+        const auto o = run(in(t.path()));
+        EXPECT_EQ(o.console, two_->expected[i].console("ANT"));
+        EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), two_->expected[i].cmplxamp);
+    }
+    EXPECT_NE(two_->expected[0].cmplxamp, two_->expected[1].cmplxamp);
+    // far more than one 64 KiB buffer of the channel
+    EXPECT_GT(two_->expected[0].cmplxamp.size(), 4u * 65536u);
+}
+
+TEST_F(Replacement, FaultsLeaveTheEarlierFileWhole) {
+    const std::size_t big = two_->expected[0].cmplxamp.size();
+    const auto big_limit = static_cast<long long>(big);
+    const Fault faults[] = {
+        // file-size limits across the output
+        {"limit 0, small", false, 0, "", EFBIG, Where::close},
+        {"limit 100, small", false, 100, "", EFBIG, Where::close},
+        {"limit 0", true, 0, "", EFBIG, Where::writing},
+        {"limit 1 KiB", true, 1024, "", EFBIG, Where::writing},
+        {"limit 64 KiB", true, 65536, "", EFBIG, Where::writing},
+        {"limit 100,000", true, 100000, "", EFBIG, Where::writing},
+        {"limit 200,000", true, 200000, "", EFBIG, Where::writing},
+        {"limit one byte short", true, big_limit - 1, "", EFBIG, Where::close},
+        {"limit the whole file", true, big_limit, "", 0, Where::none},
+        // write errors
+        {"ENOSPC at the first write, small", false, -1, "write:1:ENOSPC", ENOSPC, Where::close},
+        {"ENOSPC at the second write", true, -1, "write:2:ENOSPC", ENOSPC, Where::writing},
+        {"EIO at the fourth write", true, -1, "write:4:EIO", EIO, Where::writing},
+        {"EDQUOT at every write", true, -1, "write:0:EDQUOT", EDQUOT, Where::writing},
+        {"EIO at the last write", true, -1, "write:5:EIO", EIO, Where::close},
+        {"EIO at the file's fsync", true, -1, "fsync:1:EIO", EIO, Where::close},
+        {"no room for the temporary", true, -1, "tmpfile:1:ENOSPC,create:1:ENOSPC", ENOSPC,
+         Where::open},
+        {"a directory that may not be written", false, -1, "tmpfile:1:EACCES,create:1:EACCES",
+         EACCES, Where::open},
+        {"the mode cannot be given", false, -1, "fchmod:1:EIO", EIO, Where::open, true, 077},
+        // a DOS medium refuses modes; its files all have the same ones
+        {"a medium without modes", false, -1, "fchmod:1:EPERM", 0, Where::none, true, 077},
+        {"the link of the temporary fails", true, -1, "linkat:1:EMLINK", EMLINK, Where::close,
+         false},
+        {"the rename fails", true, -1, "renameat:1:EIO", EIO, Where::close},
+    };
+    const OutputStatements at = output_statements();
+    for (const bool named : {false, true}) {
+        for (const Fault& f : faults) {
+            if (named && !f.named_too) continue;
+            SCOPED_TRACE(fault_name(f, named));
+            TempDir t;
+            e2e::Expected expected;
+            std::string old;
+            if (f.largest) {
+                copy_largest(t, two_->antpar[0]);
+                expected = two_->expected[0];
+                old = two_->expected[1].cmplxamp;
+            } else {
+                expected = small_dir(t);
+                old =
+                    records({"    0    0    3", "ANT", "ANGLE VALUES:", "", "HEIGHT VALUES:", ""});
+            }
+            const std::string path = earlier_output(t, old);
+            const ino_t inode = inode_of(path);
+            const auto before = e2e::file_states(t.path());
+            Launch l = in(t.path());
+            l.file_limit = f.file_limit;
+            l.fault = f.shim;
+            l.no_tmpfile = named;
+            l.umask = f.umask;
+            const auto o = run(l);
+            EXPECT_EQ(o.exit_status, 0);
+            if (f.where == Where::none) {
+                EXPECT_EQ(o.console, expected.console("ANT"));
+                EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+                EXPECT_EQ(e2e::changes(before, t.path(), "ANT/CMPLXAMP.TXT"), "");
+                continue;
+            }
+            std::string upto = e2e::prompt_text() + expected.echo + expected.report;
+            if (f.where != Where::open) upto += records({" ", "ANT", expected.saving});
+            ASSERT_EQ(o.console.substr(0, upto.size()), upto);
+            const std::set<int>& lines = f.where == Where::open    ? at.open
+                                         : f.where == Where::close ? at.close
+                                                                   : at.writes;
+            EXPECT_TRUE(report_at(o.console.substr(upto.size()), io09(f.cause), lines))
+                << o.console.substr(upto.size());
+            // the earlier file: its bytes and modification time, its inode,
+            // and nothing new beside it
+            EXPECT_EQ(e2e::changes(before, t.path()), "");
+            EXPECT_EQ(inode_of(path), inode);
+        }
+    }
+}
+
+TEST_F(Replacement, AFileSizeLimitAtItsDefaultEndsTheRunByTheSignal) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+        TempDir t;
+        copy_largest(t, two_->antpar[0]);
+        const std::string path = earlier_output(t, two_->expected[1].cmplxamp);
+        const ino_t inode = inode_of(path);
+        const auto before = e2e::file_states(t.path());
+        Launch l = in(t.path());
+        l.file_limit = 100000;
+        l.xfsz_ignored = false;
+        l.no_tmpfile = named;
+        const auto o = run(l);
+        EXPECT_EQ(o.signal, SIGXFSZ);
+        EXPECT_EQ(e2e::changes(before, t.path()), "");
+        EXPECT_EQ(inode_of(path), inode);
+    }
+}
+
+TEST_F(Replacement, ADirectorySyncThatFailsIsReportedWithTheNewFileInPlace) {
+    // The rename is done when the directory's sync fails: the new file is
+    // whole, and the report says that it may not be on the medium yet.
+    TempDir t;
+    const auto expected = small_dir(t);
+    earlier_output(t, "an earlier result\r\n");
+    Launch l = in(t.path());
+    l.fault = "fsync:2:EIO";
+    const auto o = run(l);
+    const std::string upto = e2e::prompt_text() + expected.echo + expected.report +
+                             records({" ", "ANT", expected.saving});
+    ASSERT_EQ(o.console.substr(0, upto.size()), upto);
+    EXPECT_TRUE(report_at(o.console.substr(upto.size()), io09(EIO), output_statements().close))
+        << o.console.substr(upto.size());
+    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+}
+
+TEST_F(Replacement, AFullFileSystem) {
+    // A small file system of its own, with room for the inputs, a smaller
+    // earlier result and a part of the new one.
+    TempDir t;
+    const std::string mnt = t.path() + "/mnt";
+    t.mkdir("mnt");
+    std::uintmax_t inputs = 0;
+    for (const auto& e : fs::directory_iterator(largest_dir_->path() + "/ANT"))
+        inputs += (e.file_size() + 4095) / 4096 * 4096;
+    const std::string& old = two_->angles_only;
+    const std::size_t old_size = (old.size() + 4095) / 4096 * 4096;
+    const std::string options = "size=" + std::to_string(inputs + old_size + 160 * 1024);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+    }
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mnt};
+    fs::copy(largest_dir_->path() + "/ANT", mnt + "/ANT", fs::copy_options::recursive);
+    std::ofstream(mnt + "/ANT/ANTPAR.TXT", std::ios::binary | std::ios::trunc) << two_->antpar[0];
+    { std::ofstream(mnt + "/ANT/CMPLXAMP.TXT", std::ios::binary | std::ios::trunc) << old; }
+    const ino_t inode = inode_of(mnt + "/ANT/CMPLXAMP.TXT");
+    const auto before = e2e::file_states(mnt);
+    const auto o = run(in(mnt));
+    const auto& expected = two_->expected[0];
+    const std::string upto = e2e::prompt_text() + expected.echo + expected.report +
+                             records({" ", "ANT", expected.saving});
+    ASSERT_EQ(o.console.substr(0, upto.size()), upto);
+    const auto at = output_statements();
+    std::set<int> writes_or_close = at.writes;
+    writes_or_close.insert(at.close.begin(), at.close.end());
+    EXPECT_TRUE(report_at(o.console.substr(upto.size()), io09(ENOSPC), writes_or_close))
+        << o.console.substr(upto.size());
+    EXPECT_EQ(e2e::changes(before, mnt), "");
+    EXPECT_EQ(inode_of(mnt + "/ANT/CMPLXAMP.TXT"), inode);
+}
+
+// ---------------------------------------------------------------------------
+// Signals at random instants.
+
+#ifndef KOLVA_KILLS_DEFAULT
+#define KOLVA_KILLS_DEFAULT 300
+#endif
+
+int kills_per_signal() {
+    const char* n = std::getenv("KOLVA_KILLS");
+    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : KOLVA_KILLS_DEFAULT;
+}
+
+// The names in the antenna directory other than the inputs and the output.
+std::vector<std::string> strays(const std::string& dir) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name != "CMPLXAMP.TXT" && name != "ANTPAR.TXT" && !name.ends_with(".DAT"))
+            found.push_back(name);
+    }
+    return found;
+}
+
+struct Tally {
+    int old_kept = 0, new_written = 0, strays = 0;
+};
+
+// Runs on the largest directory, each with the parameter file whose output
+// differs from the one in place, killed by `signal` at a random instant of
+// the run. Returns what the kills left.
+Tally kill_runs(const TempDir& t, const TwoRuns& two, int signal, int count, bool named,
+                bool strays_allowed) {
+    const std::string console = t.path() + "/console.txt";
+    Launch l = in(t.path());
+    l.console_file = console;
+    l.no_tmpfile = named;
+    // The length of a complete run, start to end, sets the instants.
+    std::vector<double> took;
+    for (int i = 0; i < 3; ++i) {
+        t.write("ANT/ANTPAR.TXT", two.antpar[i % 2]);
+        const auto began = std::chrono::steady_clock::now();
+        const auto o = run(l);
+        took.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began)
+                .count());
+        EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), two.expected[i % 2].cmplxamp);
+    }
+    std::sort(took.begin(), took.end());
+    std::mt19937 random(static_cast<unsigned>(20261224 + signal));
+    std::uniform_real_distribution<double> instant(0.0, took[1] * 1.2);
+
+    Tally tally;
+    int in_place = 0; // index of the output in the file now
+    for (int i = 0; i < count; ++i) {
+        const int next = 1 - in_place;
+        t.write("ANT/ANTPAR.TXT", two.antpar[next]);
+        const Started s = start(l);
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(instant(random))));
+        ::kill(s.pid, signal);
+        const auto o = finish(s, l);
+        const std::string now = t.read("ANT/CMPLXAMP.TXT");
+        const bool kept = now == two.expected[in_place].cmplxamp;
+        const bool written = now == two.expected[next].cmplxamp;
+        if (!kept && !written) {
+            ADD_FAILURE() << "kill " << i << ": the file is neither the old nor the new output ("
+                          << now.size() << " bytes)";
+            return tally;
+        }
+        if (written) {
+            ++tally.new_written;
+            in_place = next;
+        } else {
+            ++tally.old_kept;
+        }
+        // What the process says agrees with what it left.
+        if (o.exit_status == 0 && signal != SIGINT) {
+            EXPECT_TRUE(written) << "kill " << i << ": a finished run left the old file";
+        }
+        if (signal == SIGINT) {
+            const bool ok = o.console.ends_with("\r\nOK\r\n");
+            // the interrupt that came during an operation ends the run with
+            // KO-05 and drops the records; at any other time it has no effect
+            if (o.signal == SIGINT) {
+                // before the program has started to listen for it
+                EXPECT_TRUE(kept) << "kill " << i;
+            } else if (ok) {
+                EXPECT_TRUE(written) << "kill " << i;
+            } else {
+                EXPECT_TRUE(kept) << "kill " << i;
+                EXPECT_NE(o.console.find("*ERR* KO-05 program interrupted from keyboard"),
+                          std::string::npos)
+                    << "kill " << i << ": "
+                    << o.console.substr(o.console.size() -
+                                        std::min<std::size_t>(200, o.console.size()));
+            }
+        } else if (o.exit_status != 0) {
+            EXPECT_EQ(o.signal, signal) << "kill " << i;
+        }
+        for (const auto& name : strays(t.path() + "/ANT")) {
+            ++tally.strays;
+            if (!strays_allowed) ADD_FAILURE() << "kill " << i << " left " << name;
+            fs::remove(t.path() + "/ANT/" + name);
+        }
+    }
+    return tally;
+}
+
+void report_tally(const char* what, const Tally& t) {
+    std::printf("%s: %d runs kept the old output, %d wrote the new one, %d left a temporary\n",
+                what, t.old_kept, t.new_written, t.strays);
+}
+
+TEST_F(Replacement, SigkillAtRandomInstantsLeavesTheOldOrTheNewOutput) {
+    TempDir t;
+    copy_largest(t, two_->antpar[0]);
+    // Only a kill between the link of the unnamed file and its rename, two
+    // system calls apart, can leave a hidden temporary.
+    const Tally tally = kill_runs(t, *two_, SIGKILL, kills_per_signal(), false, true);
+    report_tally("SIGKILL", tally);
+    if (kills_per_signal() >= 100) {
+        // the instants straddle the moment the new file takes the old one's place
+        EXPECT_GT(tally.old_kept, 0);
+        EXPECT_GT(tally.new_written, 0);
+    }
+}
+
+TEST_F(Replacement, TerminationSignalsLeaveTheOldOrTheNewOutputAndNoTemporary) {
+    for (const bool named : {false, true}) {
+        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+            const std::string what =
+                std::string(strsignal(signal)) + (named ? " (named temporary)" : "");
+            SCOPED_TRACE(what);
+            TempDir t;
+            copy_largest(t, two_->antpar[0]);
+            // the named temporary: fewer runs, the same rule
+            const int count = named ? std::max(1, kills_per_signal() / 3) : kills_per_signal();
+            const Tally tally = kill_runs(t, *two_, signal, count, named, false);
+            report_tally(what.c_str(), tally);
+            if (count >= 100) {
+                EXPECT_GT(tally.old_kept, 0);
+                EXPECT_GT(tally.new_written, 0);
+            }
+        }
+    }
+}
+
+TEST_F(Replacement, SignalsAtChosenMomentsOfTheReplacement) {
+    // A signal raised by the fault library right behind one system call: the
+    // instants that random kills hit only now and then.
+    enum class End { ko05, killed, ok };
+    struct Case {
+        const char* what;
+        const char* shim;
+        int signal; // the signal that ends the process, for End::killed
+        End end;
+        Where where;    // of the KO-05 report
+        bool new_file;  // the new output is in place afterwards
+        int strays;     // hidden temporaries left
+        bool named_too; // the same with a named temporary
+    };
+    const Case cases[] = {
+        {"Ctrl-C during the second write", "write:2:SIGINT", 0, End::ko05, Where::writing, false, 0,
+         true},
+        {"Ctrl-C during the last write", "write:5:SIGINT", 0, End::ko05, Where::close, false, 0,
+         true},
+        {"Ctrl-C during the file's sync", "fsync:1:SIGINT", 0, End::ko05, Where::close, false, 0,
+         true},
+        {"Ctrl-C during the rename: too late to matter", "renameat:1:SIGINT", 0, End::ok,
+         Where::none, true, 0, true},
+        {"SIGTERM during a write", "write:3:SIGTERM", SIGTERM, End::killed, Where::none, false, 0,
+         true},
+        {"SIGHUP during the file's sync", "fsync:1:SIGHUP", SIGHUP, End::killed, Where::none, false,
+         0, true},
+        {"SIGTERM between the link and the rename", "linkat:1:SIGTERM", SIGTERM, End::killed,
+         Where::none, false, 0, false},
+        {"SIGHUP right after the rename", "renameat:1:SIGHUP", SIGHUP, End::killed, Where::none,
+         true, 0, true},
+        // the one moment a kill that cannot be caught leaves a temporary
+        {"SIGKILL between the link and the rename", "linkat:1:SIGKILL", SIGKILL, End::killed,
+         Where::none, false, 1, false},
+    };
+    const OutputStatements at = output_statements();
+    for (const bool named : {false, true}) {
+        for (const Case& c : cases) {
+            if (named && !c.named_too) continue;
+            SCOPED_TRACE(std::string(c.what) + (named ? " (named temporary)" : ""));
+            TempDir t;
+            copy_largest(t, two_->antpar[0]);
+            const std::string path = earlier_output(t, two_->expected[1].cmplxamp);
+            const ino_t inode = inode_of(path);
+            const auto before = e2e::file_states(t.path());
+            Launch l = in(t.path());
+            l.fault = c.shim;
+            l.no_tmpfile = named;
+            const auto o = run(l);
+            const auto& expected = two_->expected[0];
+            switch (c.end) {
+            case End::ko05: {
+                EXPECT_EQ(o.exit_status, 0);
+                const std::string upto = e2e::prompt_text() + expected.echo + expected.report +
+                                         records({" ", "ANT", expected.saving});
+                ASSERT_EQ(o.console.substr(0, upto.size()), upto);
+                EXPECT_TRUE(report_at(o.console.substr(upto.size()),
+                                      "*ERR* KO-05 program interrupted from keyboard",
+                                      c.where == Where::close ? at.close : at.writes))
+                    << o.console.substr(upto.size());
+                break;
+            }
+            case End::killed:
+                EXPECT_EQ(o.signal, c.signal);
+                break;
+            case End::ok:
+                EXPECT_EQ(o.exit_status, 0);
+                EXPECT_EQ(o.console, expected.console("ANT"));
+                break;
+            }
+            const auto left = strays(t.path() + "/ANT");
+            EXPECT_EQ(left.size(), static_cast<std::size_t>(c.strays));
+            for (const auto& name : left) EXPECT_TRUE(name.starts_with(".kolva-")) << name;
+            if (c.new_file) {
+                EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+            } else {
+                for (const auto& name : left) fs::remove(t.path() + "/ANT/" + name);
+                EXPECT_EQ(e2e::changes(before, t.path()), "");
+                EXPECT_EQ(inode_of(path), inode);
+            }
+        }
+    }
+}
+
+TEST_F(Replacement, ASignalTheCallerIgnoresStaysIgnored) {
+    // As under nohup: the run goes on to its end however often the signal
+    // comes.
+    for (const int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir t;
+        copy_largest(t, two_->antpar[0]);
+        earlier_output(t, two_->expected[1].cmplxamp);
+        Launch l = in(t.path());
+        l.console_file = t.path() + "/console.txt";
+        l.ignored = signal;
+        const Started s = start(l);
+        // from the prompt on, when the program is under way
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (e2e::read_file(l.console_file).find("ENTER NAME OF DIRECTORY") ==
+                   std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        for (int i = 0; i < 200 && ::kill(s.pid, signal) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        const auto o = finish(s, l);
+        EXPECT_EQ(o.signal, 0);
+        EXPECT_EQ(o.console, two_->expected[0].console("ANT"));
+        EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), two_->expected[0].cmplxamp);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Two runs at once.
+
+TEST_F(Replacement, TwoRunsAtOnceLeaveOneCompleteOutput) {
+    // Each run reads its own parameter file and waits at the last pause of
+    // its report, the step before the output file; then both go on at once
+    // and write together.
+    const auto pauses = [](const std::string& console) {
+        int n = 0;
+        for (std::size_t at = 0;
+             (at = console.find("Press enter to continue", at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    const int last_pause = two_->expected[0].frequencies / 20;
+    TempDir t;
+    copy_largest(t, two_->antpar[0]);
+    const int rounds = std::max(4, kills_per_signal() / 8);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Launch l[2] = {in(t.path()), in(t.path())};
+        Started s[2];
+        for (int i = 0; i < 2; ++i) {
+            t.write("ANT/ANTPAR.TXT", two_->antpar[i]);
+            l[i].console_file = t.path() + "/console" + std::to_string(i) + ".txt";
+            l[i].input_pipe = true;
+            s[i] = start(l[i]);
+            const std::string enters = "ANT\n" + std::string(last_pause - 1, '\n');
+            (void)!::write(s[i].in_write, enters.data(), enters.size());
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (pauses(e2e::read_file(l[i].console_file)) < last_pause &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+        // the end of both inputs ends every pause
+        ::close(s[0].in_write);
+        ::close(s[1].in_write);
+        s[0].in_write = s[1].in_write = -1;
+        for (int i = 0; i < 2; ++i) {
+            const auto o = finish(s[i], l[i]);
+            EXPECT_EQ(o.console, two_->expected[i].console("ANT")) << "run " << i;
+            fs::remove(l[i].console_file);
+        }
+        const std::string now = t.read("ANT/CMPLXAMP.TXT");
+        EXPECT_TRUE(now == two_->expected[0].cmplxamp || now == two_->expected[1].cmplxamp)
+            << now.size() << " bytes that are neither run's output";
+        EXPECT_EQ(strays(t.path() + "/ANT"), std::vector<std::string>{});
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What stands under the output name.
+
+TEST_F(Replacement, LinksUnderTheOutputNameAreReplacedNeverWrittenThrough) {
+    struct Case {
+        const char* what;
+        void (*make)(const TempDir&);
+    };
+    const Case cases[] = {
+        {"a link to a file outside the directory",
+         [](const TempDir& t) {
+             t.write("outside.txt", "a file of another program\r\n");
+             fs::create_symlink(t.path() + "/outside.txt", t.path() + "/ANT/CMPLXAMP.TXT");
+         }},
+        {"a relative link to a read-only file outside",
+         [](const TempDir& t) {
+             t.write("outside.txt", "protected\r\n");
+             fs::permissions(t.path() + "/outside.txt", fs::perms::owner_read);
+             fs::create_symlink("../outside.txt", t.path() + "/ANT/CMPLXAMP.TXT");
+         }},
+        {"a dangling link",
+         [](const TempDir& t) {
+             fs::create_symlink(t.path() + "/created.txt", t.path() + "/ANT/CMPLXAMP.TXT");
+         }},
+        {"a link to a directory",
+         [](const TempDir& t) {
+             t.mkdir("elsewhere");
+             fs::create_directory_symlink(t.path() + "/elsewhere", t.path() + "/ANT/CMPLXAMP.TXT");
+         }},
+        {"a link to a full device",
+         [](const TempDir& t) { fs::create_symlink("/dev/full", t.path() + "/ANT/CMPLXAMP.TXT"); }},
+        {"a hard link to an input file",
+         [](const TempDir& t) {
+             fs::create_hard_link(t.path() + "/ANT/0000.DAT", t.path() + "/ANT/CMPLXAMP.TXT");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        const auto expected = small_dir(t);
+        c.make(t);
+        const ino_t input = inode_of(t.path() + "/ANT/0000.DAT");
+        const auto before = e2e::file_states(t.path());
+        const auto o = run(in(t.path()));
+        EXPECT_EQ(o.console, expected.console("ANT"));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(t.path() + "/ANT/CMPLXAMP.TXT")));
+        EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+        EXPECT_NE(inode_of(t.path() + "/ANT/CMPLXAMP.TXT"), input);
+        // every other entry as it was, inside the directory and outside
+        EXPECT_EQ(e2e::changes(before, t.path(), "ANT/CMPLXAMP.TXT"), "");
+        EXPECT_EQ(inode_of(t.path() + "/ANT/0000.DAT"), input);
+        EXPECT_FALSE(t.exists("created.txt"));
+    }
+}
+
+TEST_F(Replacement, TheNewFileTakesTheOldOnesNameAndModeAndOwner) {
+    struct Case {
+        const char* name; // the existing entry, nullptr for none
+        mode_t mode;      // its permission bits
+        mode_t umask;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {nullptr, 0, 022, 0644},
+        {nullptr, 0, 027, 0640},
+        {nullptr, 0, 0, 0666},
+        {"CMPLXAMP.TXT", 0640, 022, 0640},
+        {"CMPLXAMP.TXT", 0602, 077, 0602},
+        {"CMPLXAMP.TXT", 0777, 022, 0777},
+        {"cmplxamp.txt", 0664, 022, 0664},
+        {"CmplxAmp.Txt", 0600, 022, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name ? c.name : "no file") + " " + std::to_string(c.mode));
+        TempDir t;
+        const auto expected = small_dir(t);
+        const std::string name = c.name ? c.name : "CMPLXAMP.TXT";
+        const std::string path = t.path() + "/ANT/" + name;
+        ino_t old_inode = 0;
+        if (c.name) {
+            t.write("ANT/" + name, "an earlier result\r\n");
+            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+            old_inode = inode_of(path);
+        }
+        Launch l = in(t.path());
+        l.umask = c.umask;
+        const auto o = run(l);
+        EXPECT_EQ(o.console, expected.console("ANT"));
+        EXPECT_EQ(t.read("ANT/" + name), expected.cmplxamp);
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+        EXPECT_NE(st.st_ino, old_inode);
+        // the name found is the one replaced: no second spelling appears
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(t.path() + "/ANT"))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"0000.DAT", "0100.DAT", "ANTPAR.TXT", name}));
+    }
+    if (::geteuid() == 0) {
+        // the superuser replacing a user's result gives the new file to that user
+        TempDir t;
+        small_dir(t);
+        const std::string path = earlier_output(t, "an earlier result\r\n");
+        ASSERT_EQ(::chown(path.c_str(), 4321, 8765), 0);
+        run(in(t.path()));
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 8765u);
+    }
+}
+
+TEST_F(Replacement, AReadOnlyFileIsReportedAtTheFirstWriteAndKept) {
+    // The DOS read-only attribute is a file without any write permission
+    // bit, and holds for the superuser too; a file with a write bit that is
+    // not the process's own is read-only for that process only.
+    struct Case {
+        mode_t mode;
+        bool read_only;      // for its owner
+        bool read_only_root; // for the superuser, who could write any of them
+    };
+    const bool root = ::geteuid() == 0;
+    const Case cases[] = {
+        {0444, true, true},  {0400, true, true},   {0, true, true},
+        {0464, true, false}, {0244, false, false}, {0200, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TempDir t;
+        const auto expected = small_dir(t);
+        const std::string path = earlier_output(t, "an earlier result\r\n");
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        const ino_t inode = inode_of(path);
+        const auto before = e2e::file_states(t.path());
+        const auto o = run(in(t.path()));
+        struct stat st {};
+        if (!(root ? c.read_only_root : c.read_only)) {
+            EXPECT_EQ(o.console, expected.console("ANT"));
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+            EXPECT_EQ(e2e::changes(before, t.path(), "ANT/CMPLXAMP.TXT"), "");
+            ::chmod(path.c_str(), 0644);
+            EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+            continue;
+        }
+        const std::string upto = e2e::prompt_text() + expected.echo + expected.report;
+        ASSERT_EQ(o.console.substr(0, upto.size()), upto);
+        EXPECT_TRUE(report_at(o.console.substr(upto.size()),
+                              "*ERR* IO-30 i/o operation not consistent with file attributes",
+                              output_statements().first_write))
+            << o.console.substr(upto.size());
+        EXPECT_EQ(e2e::changes(before, t.path()), "");
+        EXPECT_EQ(inode_of(path), inode);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The order that makes the replacement survive a power cut.
+
+TEST_F(Replacement, TheRecordsAreOnTheMediumBeforeTheRenameAndTheEntryAfterIt) {
+    struct Case {
+        const char* what;
+        bool existing;
+        bool named;
+        std::vector<std::string> calls; // "*" for any hidden temporary name
+    };
+    const Case cases[] = {
+        {"a new file", false, false, {"tmpfile", "write", "fsync", "linkat CMPLXAMP.TXT", "fsync"}},
+        {"an existing file",
+         true,
+         false,
+         {"tmpfile", "fchmod 640", "write", "fsync", "linkat *", "renameat * CMPLXAMP.TXT",
+          "fsync"}},
+        {"an existing file, named temporary",
+         true,
+         true,
+         {"tmpfile", "create", "fchmod 640", "write", "fsync", "renameat * CMPLXAMP.TXT", "fsync"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        small_dir(t);
+        if (c.existing) {
+            // a mode the umask would not give: the new file must be given it
+            ::chmod(earlier_output(t, "an earlier result\r\n").c_str(), 0640);
+        }
+        Launch l = in(t.path());
+        l.log = t.path() + "/calls.txt";
+        l.no_tmpfile = c.named;
+        run(l);
+        std::vector<std::string> calls;
+        std::istringstream log(t.read("calls.txt"));
+        std::string temp;
+        for (std::string line; std::getline(log, line);) {
+            // a hidden name shows as "*", the same one every time
+            for (std::size_t at; (at = line.find(".kolva-")) != std::string::npos;) {
+                const std::size_t end = line.find(".tmp", at);
+                ASSERT_NE(end, std::string::npos) << line;
+                const std::string name = line.substr(at, end + 4 - at);
+                if (temp.empty()) temp = name;
+                EXPECT_EQ(name, temp);
+                EXPECT_EQ(name.size(), std::string(".kolva-0123456789.tmp").size()) << name;
+                line.replace(at, end + 4 - at, "*");
+            }
+            calls.push_back(line);
+        }
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(strays(t.path() + "/ANT"), std::vector<std::string>{});
+    }
+}
+
+} // namespace
