@@ -11,12 +11,16 @@
 #include <optional>
 #include <system_error>
 
+#include "plot/analysis.hpp"
 #include "plot/cmplxamp_file.hpp"
+#include "plot/compare.hpp"
 #include "plot/input_file.hpp"
 #include "plot/levels.hpp"
 #include "plot/output_folder.hpp"
 #include "plot/plot_error.hpp"
 #include "plot/plots.hpp"
+#include "plot/report_page.hpp"
+#include "plot/report_plots.hpp"
 #include "str/ascii.hpp"
 
 namespace kolva_plot {
@@ -28,10 +32,13 @@ namespace fs = std::filesystem;
 constexpr char usage_text[] =
     "Usage: kolva-plot [OPTIONS] DIR-or-FILE\n"
     "\n"
-    "Plots CMPLXAMP.TXT, the complex amplitude file that kolva writes into an\n"
-    "antenna directory: per frequency an SVG polar plot of the pattern (the angle\n"
-    "series) and, when the file holds height series, an SVG height-gain plot,\n"
-    "with an index.html that shows them all.\n"
+    "Writes the measurement report of CMPLXAMP.TXT, the complex amplitude file\n"
+    "that kolva writes into an antenna directory: the figures of every frequency\n"
+    "(peak, beamwidths, front-to-back ratio, null, ripple, phase centre), and as\n"
+    "SVG plots the pattern and the phase of every frequency, all patterns on one\n"
+    "plot, the figures against frequency and, when the file holds height\n"
+    "series, the height gain; index.html shows them all, with the figures\n"
+    "table, beside figures.csv and values.csv.\n"
     "\n"
     "  DIR-or-FILE       an antenna directory, whose CMPLXAMP.TXT is read (the\n"
     "                    name in any letter case), or the file itself\n"
@@ -42,20 +49,28 @@ constexpr char usage_text[] =
     "                    a file)\n"
     "  --floor DB        lowest level shown, in dB relative to the maximum of\n"
     "                    the pattern: below 0, down to -100 (default -40)\n"
+    "  --figures FILE    also write the figures as one CSV table to FILE, or to\n"
+    "                    standard output for -\n"
     "  --csv FILE        also write every value as one CSV table to FILE, or to\n"
     "                    standard output for -\n"
-    "  --no-plots        write no plots and no index.html; with --csv, only the\n"
-    "                    table, without it, only check the file\n"
+    "  --compare OTHER   compare with a second measurement (a directory or its\n"
+    "                    CMPLXAMP.TXT): the frequencies and angles both hold\n"
+    "  --no-plots        write no plots and no index.html; with --csv or\n"
+    "                    --figures, only the tables, without them, only check\n"
+    "                    the file\n"
     "  -h, --help        show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
-    "Exit status: 0 when done, 1 when the input cannot be read or is malformed\n"
-    "or the output cannot be written, 2 for a wrong command line.\n";
+    "Exit status: 0 when done, 1 when the input cannot be read or is malformed,\n"
+    "the two measurements have nothing in common or the output cannot be\n"
+    "written, 2 for a wrong command line.\n";
 
 struct Options {
     std::string input;
     std::optional<std::string> output;
     std::optional<std::string> csv;
+    std::optional<std::string> figures;
+    std::optional<std::string> compare;
     double floor_db = default_floor_db;
     bool plots = true;
 };
@@ -110,6 +125,10 @@ Options parse(const std::vector<std::string>& args, bool& help, bool& version) {
             o.output = *output;
         } else if (auto csv = value("--csv"); csv) {
             o.csv = *csv;
+        } else if (auto figures = value("--figures"); figures) {
+            o.figures = *figures;
+        } else if (auto other = value("--compare"); other) {
+            o.compare = *other;
         } else if (auto floor = value("--floor"); floor) {
             o.floor_db = parse_floor(*floor);
         } else {
@@ -122,6 +141,11 @@ Options parse(const std::vector<std::string>& args, bool& help, bool& version) {
     o.input = inputs[0];
     if (o.output && o.output->empty()) throw UsageError{"--output: empty folder name"};
     if (o.csv && o.csv->empty()) throw UsageError{"--csv: empty file name"};
+    if (o.figures && o.figures->empty()) throw UsageError{"--figures: empty file name"};
+    if (o.compare && o.compare->empty()) throw UsageError{"--compare: empty name"};
+    if (o.csv && o.figures && *o.csv == "-" && *o.figures == "-") {
+        throw UsageError{"--csv - and --figures -: only one table can go to standard output"};
+    }
     return o;
 }
 
@@ -163,65 +187,158 @@ void write_bytes(const fs::path& path, const std::string& bytes) {
     if (!out) throw PlotError{path.string() + ": cannot write: " + std::strerror(errno)};
 }
 
-int run(const Options& o, std::ostream& out, std::ostream& err) {
-    const fs::path input = o.input;
+// A measurement named on the command line: a directory, whose CMPLXAMP.TXT
+// is read, or the file itself.
+struct Measurement {
+    fs::path path; // of the file read
+    bool is_dir = false;
+    ComplexAmplitudeFile file;
+};
+
+Measurement read_measurement(const std::string& name, std::ostream& err) {
+    const fs::path input = name;
     std::error_code ec;
     const fs::file_status status = fs::status(input, ec);
-    if (!fs::exists(status)) throw PlotError{o.input + ": no such file or directory"};
-    const bool is_dir = fs::is_directory(status);
-    const fs::path path = is_dir ? find_in_directory(input) : input;
+    if (!fs::exists(status)) throw PlotError{name + ": no such file or directory"};
+    Measurement m;
+    m.is_dir = fs::is_directory(status);
+    m.path = m.is_dir ? find_in_directory(input) : input;
 
     std::string error;
-    const std::optional<ComplexAmplitudeFile> file =
-        read_cmplxamp(read_input_file(path.string()), error);
+    std::optional<ComplexAmplitudeFile> file =
+        read_cmplxamp(read_input_file(m.path.string()), error);
     if (!file) {
         // "CMPLXAMP.TXT record 7, ..." names the file by its path.
         const std::string prefix = "CMPLXAMP.TXT ";
-        if (error.starts_with(prefix)) error = path.string() + " " + error.substr(prefix.size());
+        if (error.starts_with(prefix)) error = m.path.string() + " " + error.substr(prefix.size());
         throw PlotError{error};
     }
+    if (file->lf_line_ends) {
+        err << "kolva-plot: " << m.path.string()
+            << ": the records end by a line feed alone, not by CR LF as kolva writes them; "
+               "read all the same\n";
+    }
+    m.file = std::move(*file);
+    return m;
+}
 
-    // The report goes where the table does not.
-    std::ostream& report = o.csv && *o.csv == "-" ? err : out;
-    const std::size_t angles = angle_series_count(*file);
-    report << "Read " << path.string() << ": " << file->series_count() << " series (" << angles
-           << " angle, " << file->series_count() - angles << " height) at "
-           << file->frequency_count() << " frequencies\n";
+std::string plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+int run(const Options& o, std::ostream& out, std::ostream& err) {
+    const Measurement m = read_measurement(o.input, err);
+    const ComplexAmplitudeFile& file = m.file;
+
+    // The report goes where no table does.
+    const bool table_out = (o.csv && *o.csv == "-") || (o.figures && *o.figures == "-");
+    std::ostream& report = table_out ? err : out;
+    const std::size_t angles = angle_series_count(file);
+    report << "Read " << m.path.string() << ": " << file.series_count() << " series (" << angles
+           << " angle, " << file.series_count() - angles << " height) at " << file.frequency_count()
+           << " frequencies\n";
+    if (const std::string line = no_data_line(file); !line.empty()) {
+        err << "kolva-plot: " << line << "\n";
+    }
+    const std::vector<kolva_pattern::Figures> figures = file_figures(file);
+    // Both tables, for the folder and for --csv and --figures.
+    const std::string values_table = csv_table(file);
+    const std::string figures_table = figures_csv(file, figures);
+
+    // The comparison is settled before anything is written: with nothing in
+    // common there is no report to write.
+    std::optional<Comparison> comparison;
+    std::vector<kolva_pattern::Figures> first_figures, second_figures;
+    if (o.compare) {
+        const Measurement other = read_measurement(*o.compare, err);
+        comparison = compare(file, other.file);
+        if (const std::string line = one_sided_line(*comparison, o.input, *o.compare);
+            !line.empty()) {
+            err << "kolva-plot: " << line << "\n";
+        }
+        if (comparison->empty()) {
+            throw PlotError{"nothing in common with " + *o.compare +
+                            ": no frequency or no angle of the angle series is in both"};
+        }
+        first_figures = file_figures(comparison->first);
+        second_figures = file_figures(comparison->second);
+        report << "Compared with " << other.path.string() << ": "
+               << plural(comparison->first.frequency_count(), "frequency", "frequencies") << " at "
+               << plural(comparison->first.series_count(), "angle", "angles") << "\n";
+    }
 
     std::string index;
     if (o.plots) {
         // The default folder is a name in the antenna directory (or here):
         // a link planted under that name is not followed.
-        const OutputFolder folder(o.output ? fs::path(*o.output)
-                                  : is_dir ? input / "plots"
-                                           : fs::path("kolva-plots"),
+        const OutputFolder folder(o.output   ? fs::path(*o.output)
+                                  : m.is_dir ? fs::path(o.input) / "plots"
+                                             : fs::path("kolva-plots"),
                                   o.output.has_value());
-        const bool heights = has_height_series(*file);
-        for (std::size_t j = 0; j < file->frequency_count(); ++j) {
-            folder.write(polar_file_name(*file, j), polar_svg(*file, j, o.floor_db));
+        const bool heights = has_height_series(file);
+        const std::size_t f = file.frequency_count();
+        for (std::size_t j = 0; j < f; ++j) {
+            folder.write(polar_file_name(file, j), polar_svg(file, j, o.floor_db));
+            folder.write(phase_file_name(file, j), phase_svg(file, j, figures[j]));
             if (heights) {
-                folder.write(height_gain_file_name(*file, j),
-                             height_gain_svg(*file, j, o.floor_db));
+                folder.write(height_gain_file_name(file, j), height_gain_svg(file, j, o.floor_db));
             }
         }
-        folder.write("index.html", index_html(*file));
-        const std::size_t f = file->frequency_count();
-        report << "Wrote " << f << (f == 1 ? " polar plot" : " polar plots");
-        if (heights)
-            report << " and " << f << (f == 1 ? " height-gain plot" : " height-gain plots");
-        report << "\n";
+        Report page;
+        page.file = &file;
+        page.figures = &figures;
+        if (f > 0) {
+            folder.write(overlay_file_name, overlay_svg(file, o.floor_db));
+            for (const FigurePlot& p : figure_plots(file, figures)) {
+                folder.write(figure_plot_file_name(p), p.svg);
+                page.figure_plot_files.push_back(figure_plot_file_name(p));
+            }
+        }
+        if (comparison) {
+            for (std::size_t j = 0; j < comparison->first.frequency_count(); ++j) {
+                folder.write(compare_file_name(*comparison, j),
+                             compare_polar_svg(*comparison, j, o.floor_db, o.input, *o.compare));
+                folder.write(difference_file_name(*comparison, j),
+                             difference_svg(*comparison, j, o.input, *o.compare));
+            }
+            page.comparison = &*comparison;
+            page.first_figures = &first_figures;
+            page.second_figures = &second_figures;
+            page.first_name = o.input;
+            page.second_name = *o.compare;
+        }
+        page.figures_csv = "figures.csv";
+        page.values_csv = "values.csv";
+        folder.write(page.figures_csv, figures_table);
+        folder.write(page.values_csv, values_table);
+        folder.write("index.html", report_html(page));
+
+        std::string wrote = "Wrote " + std::to_string(f) + " polar" + (heights ? ", " : " and ") +
+                            std::to_string(f) + " phase" +
+                            (heights ? " and " + std::to_string(f) + " height-gain" : "") +
+                            (f == 1 ? " plot" : " plots");
+        if (f > 0) wrote += ", the overlay and 4 plots of the figures against frequency";
+        if (comparison) {
+            const std::size_t c = comparison->first.frequency_count();
+            wrote += "; " + std::to_string(c) + " comparison and " + std::to_string(c) +
+                     (c == 1 ? " difference plot" : " difference plots");
+        }
+        report << wrote << "\n";
         index = folder.path_of("index.html").string();
     }
-    // The table last, so that it may go into the new folder.
-    if (o.csv) {
-        const std::string table = csv_table(*file);
-        if (*o.csv == "-") {
-            out << table;
+    // The tables last, so that they may go into the new folder.
+    const auto table = [&](const std::optional<std::string>& name, const std::string& bytes,
+                           const char* what) {
+        if (!name) return;
+        if (*name == "-") {
+            out << bytes;
         } else {
-            write_bytes(*o.csv, table);
-            report << "Wrote the table to " << *o.csv << "\n";
+            write_bytes(*name, bytes);
+            report << "Wrote " << what << " to " << *name << "\n";
         }
-    }
+    };
+    table(o.csv, values_table, "the table");
+    table(o.figures, figures_table, "the figures");
     if (!index.empty()) report << "Index: " << index << "\n";
     return 0;
 }

@@ -87,10 +87,15 @@ public:
                            "no CR LF behind column " + std::to_string(longest_) +
                                ", where the longest record of the file ends: " + quoted(rest_));
         }
-        if (lf == 0 || rest_[lf - 1] != '\r') {
-            throw fault("ended by a line feed alone, not by CR LF");
+        // A file whose line ends went through a conversion to LF reads all
+        // the same: record 1 says which line end the file keeps.
+        const bool lf_alone = lf == 0 || rest_[lf - 1] != '\r';
+        if (number_ == 1) lf_alone_ = lf_alone;
+        if (lf_alone && !lf_alone_) throw fault("ended by a line feed alone, not by CR LF");
+        if (!lf_alone && lf_alone_) {
+            throw fault("ended by CR LF, where record 1 ends by a line feed alone");
         }
-        const std::string_view record = rest_.substr(0, lf - 1);
+        const std::string_view record = rest_.substr(0, lf_alone ? lf : lf - 1);
         const std::size_t cr = record.find('\r');
         if (cr != std::string_view::npos) {
             throw fault_at("column " + std::to_string(cr + 1), "carriage return inside the record");
@@ -98,6 +103,9 @@ public:
         rest_.remove_prefix(lf + 1);
         return record;
     }
+
+    // True when the records end by a line feed alone.
+    bool lf_alone() const { return lf_alone_; }
 
     // Once record 1 has given the length of the directory name, record 2 may
     // be longer than the records of numbers.
@@ -120,6 +128,7 @@ private:
     std::string_view rest_;
     std::size_t number_ = 0;
     std::size_t longest_ = numbers_per_record * number_width;
+    bool lf_alone_ = false;
 };
 
 // Fails when the record holds anything behind column `width`.
@@ -299,6 +308,7 @@ ComplexAmplitudeFile read(std::string_view bytes, const ReadOptions& options) {
     file.heights_m = read_numbers(records, series, true, "the heights", options);
 
     if (!records.at_end()) throw records.fault_behind_end();
+    file.lf_line_ends = records.lf_alone();
     return file;
 }
 

@@ -14,6 +14,10 @@
 //   "ANGLE VALUES:", then the S angles (degrees) five per record
 //   "HEIGHT VALUES:", then the S heights (metres) five per record
 //
+// A file whose line ends were converted to LF alone (by a copy through a
+// system that ends lines so) is read all the same, and says so: every
+// record then ends by LF alone, as record 1 does.
+//
 // With S = 0 each of the two lists is one empty record. Every number has 15
 // columns, right-aligned, with ten decimals; a value too wide for its field
 // was written as 15 asterisks. Nothing follows the last height record.
@@ -56,6 +60,7 @@ struct ComplexAmplitudeFile {
     std::vector<std::vector<std::complex<double>>> amplitudes;
     std::vector<double> angles_deg; // one per series
     std::vector<double> heights_m;  // one per series
+    bool lf_line_ends = false;      // the records end by LF alone, not CR LF
 
     std::size_t series_count() const { return angles_deg.size(); }
     std::size_t frequency_count() const { return frequencies_mhz.size(); }

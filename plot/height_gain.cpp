@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "plot/chart.hpp"
 #include "plot/levels.hpp"
 #include "plot/plots.hpp"
 #include "plot/svg.hpp"
@@ -11,6 +12,11 @@
 namespace kolva_plot {
 
 namespace {
+
+// A zero value is a series without data there (pattern/has_data.hpp).
+bool no_data(const SeriesPoint& p) {
+    return p.level_db == -std::numeric_limits<double>::infinity();
+}
 
 constexpr int width = 720;
 constexpr double left = 78; // plot area
@@ -24,31 +30,6 @@ constexpr double legend_row = 20;
 const char* const colours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
                                "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
 const char* const dashes[] = {"", R"( stroke-dasharray="7 3")", R"( stroke-dasharray="2 3")"};
-
-// A scale from lo to hi in steps of 1, 2, 2.5 or 5 times a power of ten,
-// with at most max_ticks steps.
-struct Scale {
-    double lo, hi, step;
-    int decimals; // for the tick labels
-};
-
-Scale nice_scale(double lo, double hi, int max_ticks, bool allow_quarter) {
-    const double span = hi - lo;
-    double step = 1;
-    const double power = std::pow(10.0, std::floor(std::log10(span / max_ticks)));
-    for (const double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
-        if (m == 2.5 && !allow_quarter) continue;
-        step = m * power;
-        if (span / step <= max_ticks) break;
-    }
-    Scale s{std::floor(lo / step + 1e-9) * step, std::ceil(hi / step - 1e-9) * step, step, 0};
-    while (s.decimals < 6) {
-        const double scaled = step * std::pow(10.0, s.decimals);
-        if (std::fabs(scaled - std::round(scaled)) < 1e-6) break;
-        ++s.decimals;
-    }
-    return s;
-}
 
 } // namespace
 
@@ -70,7 +51,7 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
     for (const HeightCurve& c : curves) {
         for (const SeriesPoint& p : c.points) {
             take_height(p.height_m);
-            if (!std::isnan(p.level_db)) { // a zero value counts as the floor
+            if (std::isfinite(p.level_db)) { // a zero value is no data
                 lmin = std::min(lmin, std::max(p.level_db, floor_db));
                 lmax = std::max(lmax, std::max(p.level_db, floor_db));
             }
@@ -98,8 +79,9 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
                (std::max(db, floor_db) - ys.lo) / (ys.hi - ys.lo) * (bottom - top - 2 * inset);
     };
 
-    const int height =
-        std::max(470, static_cast<int>(top + 60 + legend_row * static_cast<double>(curves.size())));
+    // Room in the legend for a row per line, the floor's and the no-data mark.
+    const int height = std::max(
+        470, static_cast<int>(top + 60 + legend_row * static_cast<double>(curves.size() + 2)));
     const std::string title = plot_title(file, j);
     svg::Document doc(width, height, title + ": height gain");
     const double middle = (left + right) / 2;
@@ -108,12 +90,6 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
              R"(text-anchor="middle" font-size="13" fill="#333333")");
 
     // Grid, ticks and labels.
-    const auto ticks = [](const Scale& s) {
-        std::vector<double> t;
-        const int n = static_cast<int>(std::lround((s.hi - s.lo) / s.step));
-        for (int i = 0; i <= n; ++i) t.push_back(s.lo + i * s.step);
-        return t;
-    };
     for (const double h : ticks(xs)) {
         const double x = px(h);
         doc.line(x, top, x, bottom, R"(stroke="#e0e0e0" stroke-width="1")");
@@ -152,6 +128,7 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
 
     // One line per angle, and its legend entry.
     bool any_below = false;
+    bool any_missing = false;
     doc.text(legend_x, top + 4, "angle", R"(font-size="13" font-weight="bold" fill="#222222")");
     for (std::size_t i = 0; i < curves.size(); ++i) {
         const std::string colour = colours[i % std::size(colours)];
@@ -159,6 +136,15 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
         svg::Points line;
         for (const SeriesPoint& p : curves[i].points) {
             if (std::isnan(p.level_db) || !std::isfinite(p.height_m)) continue;
+            if (no_data(p)) {
+                // A cross at the foot of the plot, under any point at the
+                // floor, in the line's colour: no level there.
+                const double x = px(p.height_m), y = bottom - 1.5;
+                doc.raw("<path class=\"no-data\" d=\"M" + svg::num(x - 4) + " " + svg::num(y - 4) +
+                        " l8 8 m0 -8 l-8 8\" stroke=\"" + colour + "\" stroke-width=\"2.5\"/>\n");
+                any_missing = true;
+                continue;
+            }
             line.push_back({px(p.height_m), py(p.level_db)});
         }
         doc.path(line, false,
@@ -166,12 +152,13 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
                      "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"2\"" + dash);
         // A point below the floor is drawn at the floor as an open circle.
         std::size_t n = 0;
+        const std::string open_point =
+            "fill=\"#ffffff\" stroke-width=\"1.5\" stroke=\"" + colour + "\"";
+        const std::string point = "fill=\"" + colour + "\"";
         for (const SeriesPoint& p : curves[i].points) {
-            if (std::isnan(p.level_db) || !std::isfinite(p.height_m)) continue;
+            if (std::isnan(p.level_db) || !std::isfinite(p.height_m) || no_data(p)) continue;
             const bool below = !(p.level_db >= floor_db);
-            doc.circle(line[n].first, line[n].second, 3.5,
-                       below ? "fill=\"#ffffff\" stroke-width=\"1.5\" stroke=\"" + colour + "\""
-                             : "fill=\"" + colour + "\"");
+            doc.circle(line[n].first, line[n].second, 3.5, below ? open_point : point);
             ++n;
             any_below = any_below || below;
         }
@@ -189,6 +176,12 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
                    R"(fill="#ffffff" stroke="#555555" stroke-width="1.5")");
         doc.text(legend_x + 34, y, "below " + short_decimal(floor_db) + " dB",
                  R"(font-size="12" fill="#222222")");
+    }
+    if (any_missing) {
+        const double y = top + 24 + legend_row * (static_cast<double>(curves.size()) + 1.5);
+        doc.raw("<path d=\"M" + svg::num(legend_x + 8) + " " + svg::num(y - 9) +
+                " l10 10 m0 -10 l-10 10\" stroke=\"#555555\" stroke-width=\"2.5\"/>\n");
+        doc.text(legend_x + 34, y, "no data", R"(font-size="12" fill="#222222")");
     }
     if (curves.empty()) {
         doc.text(middle, ymid, "No height series in this file",

@@ -6,19 +6,19 @@
 #include <map>
 #include <numbers>
 
+#include "pattern/cut.hpp"
+#include "pattern/has_data.hpp"
+#include "pattern/phase.hpp"
 #include "plot/text.hpp"
 
 namespace kolva_plot {
 
 double magnitude_db(std::complex<double> value) {
-    const double m = std::abs(value);
-    if (m == 0) return -std::numeric_limits<double>::infinity();
-    return 20.0 * std::log10(m);
+    return kolva_pattern::level_db(value);
 }
 
 double phase_deg(std::complex<double> value) {
-    if (value == std::complex<double>(0, 0)) return 0;
-    return std::arg(value) * 180.0 / std::numbers::pi;
+    return kolva_pattern::phase_deg(value);
 }
 
 double reference_magnitude(const ComplexAmplitudeFile& file, std::size_t j) {
@@ -26,7 +26,8 @@ double reference_magnitude(const ComplexAmplitudeFile& file, std::size_t j) {
     const auto largest = [&](std::size_t n) {
         double m = 0;
         for (std::size_t k = 0; k < n; ++k) {
-            const double a = std::abs(row[k]);
+            const double a =
+                std::sqrt(row[k].real() * row[k].real() + row[k].imag() * row[k].imag());
             if (a > m) m = a; // NaN never wins
         }
         return m;
@@ -44,14 +45,6 @@ SeriesPoint point(const ComplexAmplitudeFile& file, std::size_t j, std::size_t k
 }
 
 } // namespace
-
-std::vector<SeriesPoint> angle_points(const ComplexAmplitudeFile& file, std::size_t j) {
-    const double ref = reference_magnitude(file, j);
-    std::vector<SeriesPoint> points;
-    const std::size_t n = angle_series_count(file);
-    for (std::size_t k = 0; k < n; ++k) points.push_back(point(file, j, k, ref));
-    return points;
-}
 
 std::vector<HeightCurve> height_curves(const ComplexAmplitudeFile& file, std::size_t j) {
     const double ref = reference_magnitude(file, j);
@@ -71,22 +64,36 @@ std::vector<HeightCurve> height_curves(const ComplexAmplitudeFile& file, std::si
 }
 
 std::string csv_table(const ComplexAmplitudeFile& file) {
-    std::string s = "frequency_mhz,series,kind,angle_deg,height_m,magnitude_db,phase_deg\n";
+    std::string s = "frequency_mhz,series,kind,angle_deg,height_m,magnitude_db,phase_deg,"
+                    "level_db,missing\n";
     const std::size_t angles = angle_series_count(file);
+    // The columns of a series are the same at every frequency.
+    std::vector<std::string> series;
+    for (std::size_t k = 0; k < file.series_count(); ++k) {
+        series.push_back(',' + std::to_string(k + 1) + (k < angles ? ",angle," : ",height,") +
+                         short_decimal(file.angles_deg[k]) + ',' +
+                         short_decimal(file.heights_m[k]));
+    }
+    s.reserve(file.frequency_count() * file.series_count() * 64);
     for (std::size_t j = 0; j < file.frequency_count(); ++j) {
         const std::string frequency = short_decimal(file.frequencies_mhz[j]);
+        const double ref_db = magnitude_db(reference_magnitude(file, j));
         for (std::size_t k = 0; k < file.series_count(); ++k) {
             const std::complex<double> v = file.amplitudes[j][k];
             s += frequency;
-            s += ',' + std::to_string(k + 1);
-            s += k < angles ? ",angle," : ",height,";
-            s += short_decimal(file.angles_deg[k]) + ',' + short_decimal(file.heights_m[k]);
-            if (v == std::complex<double>(0, 0)) {
-                s += ",,";
-            } else {
-                s += ',' + fixed(magnitude_db(v), 6) + ',' + fixed(phase_deg(v), 6);
+            s += series[k];
+            if (!kolva_pattern::has_data(v)) {
+                s += ",,,,1\n";
+                continue;
             }
-            s += '\n';
+            const double db = magnitude_db(v);
+            s += ',';
+            s += fixed(db, 6);
+            s += ',';
+            s += fixed(phase_deg(v), 6);
+            s += ',';
+            s += fixed(db - ref_db, 6);
+            s += ",0\n";
         }
     }
     return s;

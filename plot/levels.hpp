@@ -30,9 +30,6 @@ struct SeriesPoint {
     double level_db; // relative to reference_magnitude(); minus infinity for a zero value
 };
 
-// The angle series at frequency j, in file order (ascending angle).
-std::vector<SeriesPoint> angle_points(const ComplexAmplitudeFile& file, std::size_t j);
-
 // The height series at frequency j, grouped by angle (ascending), each group
 // in ascending height.
 struct HeightCurve {
@@ -45,7 +42,10 @@ std::vector<HeightCurve> height_curves(const ComplexAmplitudeFile& file, std::si
 // frequency and series, frequency by frequency in file order. Columns:
 // frequency_mhz, series (from 1), kind (angle or height), angle_deg,
 // height_m, magnitude_db (20 log10 of the stored magnitude, six decimals),
-// phase_deg (six decimals). For a zero value the last two fields are empty.
+// phase_deg (six decimals), level_db (relative to reference_magnitude() of
+// its frequency, the 0 dB of the plots, six decimals), missing (1 for a
+// series without data at that frequency, see pattern/has_data.hpp, whose
+// three level and phase fields are then empty; else 0).
 std::string csv_table(const ComplexAmplitudeFile& file);
 
 } // namespace kolva_plot

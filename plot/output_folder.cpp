@@ -90,6 +90,12 @@ void OutputFolder::write(std::string_view name, std::string_view bytes) const {
     int e = errno;
     const bool closed = ::close(fd) == 0;
     if (written && !closed) e = errno;
+    // The old file goes first: a rename over an existing file makes ext4
+    // and its kin write the new one out at once (their guard for programs
+    // that never sync), which for a whole report costs ten times its
+    // writing. A reader of the folder may find the name missing for that
+    // moment, never a file half written.
+    if (written && closed) ::unlinkat(fd_, target.c_str(), 0);
     if (written && closed && ::renameat(fd_, temporary.c_str(), fd_, target.c_str()) == 0) return;
     if (written && closed) e = errno;
     ::unlinkat(fd_, temporary.c_str(), 0);

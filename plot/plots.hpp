@@ -1,5 +1,5 @@
-// The plots of a complex amplitude file, as SVG documents, and the index page
-// that shows them.
+// The plots of one frequency of a complex amplitude file, as SVG documents,
+// and their file names.
 #pragma once
 
 #include <cstddef>
@@ -41,8 +41,5 @@ bool has_height_series(const ComplexAmplitudeFile& file);
 // "height-gain-001-140MHz.svg".
 std::string polar_file_name(const ComplexAmplitudeFile& file, std::size_t j);
 std::string height_gain_file_name(const ComplexAmplitudeFile& file, std::size_t j);
-
-// The page that shows every plot of the file, by the names above.
-std::string index_html(const ComplexAmplitudeFile& file);
 
 } // namespace kolva_plot

@@ -31,17 +31,31 @@ Document::Document(int width, int height, std::string_view title) {
          "</title>\n"
          "<rect width=\"" +
          w + "\" height=\"" + h + "\" fill=\"#ffffff\"/>\n";
+    s_.reserve(32768); // most plots fit, so the text is seldom moved
 }
 
 void Document::line(double x1, double y1, double x2, double y2, std::string_view attributes) {
-    s_ += "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" +
-          num(y2) + "\" ";
+    s_ += "<line x1=\"";
+    append_fixed(s_, x1, 2);
+    s_ += "\" y1=\"";
+    append_fixed(s_, y1, 2);
+    s_ += "\" x2=\"";
+    append_fixed(s_, x2, 2);
+    s_ += "\" y2=\"";
+    append_fixed(s_, y2, 2);
+    s_ += "\" ";
     s_ += attributes;
     s_ += "/>\n";
 }
 
 void Document::circle(double cx, double cy, double r, std::string_view attributes) {
-    s_ += "<circle cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"" + num(r) + "\" ";
+    s_ += "<circle cx=\"";
+    append_fixed(s_, cx, 2);
+    s_ += "\" cy=\"";
+    append_fixed(s_, cy, 2);
+    s_ += "\" r=\"";
+    append_fixed(s_, r, 2);
+    s_ += "\" ";
     s_ += attributes;
     s_ += "/>\n";
 }
@@ -52,13 +66,19 @@ void Document::path(const Points& points, bool closed, std::string_view attribut
     s_ += " points=\"";
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i) s_ += ' ';
-        s_ += num(points[i].first) + "," + num(points[i].second);
+        append_fixed(s_, points[i].first, 2);
+        s_ += ',';
+        append_fixed(s_, points[i].second, 2);
     }
     s_ += "\"/>\n";
 }
 
 void Document::text(double x, double y, std::string_view text, std::string_view attributes) {
-    s_ += "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" ";
+    s_ += "<text x=\"";
+    append_fixed(s_, x, 2);
+    s_ += "\" y=\"";
+    append_fixed(s_, y, 2);
+    s_ += "\" ";
     s_ += attributes;
     s_ += '>';
     s_ += xml_text(text);

@@ -5,15 +5,81 @@
 
 namespace kolva_plot {
 
-std::string fixed(double value, int decimals) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+namespace {
+
+// Powers of ten up to 10^15, all exact doubles.
+constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The exact conversion of the standard library, for what the fast way below
+// leaves to it.
+std::string fixed_exact(double value, int decimals) {
     char buf[400];
     const auto [end, ec] =
         std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     if (ec != std::errc()) return "nan";
     std::string s(buf, end);
     if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+    return s;
+}
+
+} // namespace
+
+void append_fixed(std::string& out, double value, int decimals) {
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-inf" : "inf";
+        return;
+    }
+    // The plots write hundreds of thousands of coordinates. The product
+    // hi = |value| 10^decimals is off the exact product by at most half its
+    // last bit, hi 2^-53; so where hi lies further than hi 2^-52 from a
+    // half, its nearest integer is that of the exact product, and its
+    // digits are those of the exact conversion. Near a half (a tie, say),
+    // and from 4e15 up, the exact conversion decides.
+    const double a = std::fabs(value);
+    if (decimals < 0 || decimals > 15 || !(a * powers_of_ten[decimals] < 4e15)) {
+        out += fixed_exact(value, decimals);
+        return;
+    }
+    const double hi = a * powers_of_ten[decimals];
+    // The nearest integer: below 2^52, adding and taking away 2^52 leaves
+    // no bits behind the point (the build keeps both operations).
+    const double q = (hi + 0x1p52) - 0x1p52;
+    // hi - q is exact: both are within one of each other, or q is 0.
+    if (0.5 - std::fabs(hi - q) <= hi * 0x1p-52) {
+        out += fixed_exact(value, decimals);
+        return;
+    }
+    auto digits = static_cast<unsigned long long>(q);
+    char buf[40];
+    char* const end = buf + sizeof buf;
+    char* at = end;
+    for (int i = 0; i < decimals; ++i) {
+        *--at = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
+    if (decimals > 0) *--at = '.';
+    do {
+        *--at = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    } while (digits > 0);
+    if (value < 0 && q != 0) *--at = '-';
+    out.append(at, end);
+}
+
+std::string fixed(double value, int decimals) {
+    std::string s;
+    append_fixed(s, value, decimals);
+    return s;
+}
+
+std::string angle_text(double degrees, int decimals) {
+    std::string s = fixed(degrees, decimals);
+    if (s == fixed(360.0, decimals)) s = fixed(0.0, decimals);
     return s;
 }
 

@@ -7,10 +7,19 @@
 
 namespace kolva_plot {
 
-// The value with exactly `decimals` digits after the point, rounded to
-// nearest; never "-0.00" (a value that rounds to zero is written without a
-// sign). "nan", "inf" and "-inf" for those values.
+// The value with exactly `decimals` digits after the point: the exact
+// decimal value of the double rounded to nearest, a tie to even; never
+// "-0.00" (a value that rounds to zero is written without a sign). "nan",
+// "inf" and "-inf" for those values. Fast for up to 15 decimals while
+// |value| 10^decimals stays below 4e15; beyond, and at ties, through the
+// standard library's exact conversion, which gives the same digits.
 std::string fixed(double value, int decimals);
+// The same digits, appended to `out`.
+void append_fixed(std::string& out, double value, int decimals);
+
+// A direction in [0, 360) degrees with `decimals` digits: as fixed(), but
+// one that rounds up to 360 reads 0, the same direction.
+std::string angle_text(double degrees, int decimals);
 
 // The value as kolva stores it, with ten decimals, less the trailing zeros
 // and a trailing point: 140.0 gives "140", 0.25 gives "0.25".

@@ -14,8 +14,9 @@
 // that file are planted under the names of the page and the first plot.
 // After the run:
 //   - the status is 0, or 1 with one short line of message;
-//   - on 0, the output folder holds exactly the page and the plots the file
-//     asks for, regular files all, each well-formed XML (by libxml2);
+//   - on 0, the output folder holds exactly the page, the plots the file
+//     asks for and the two tables, regular files all, the page and the plots
+//     each well-formed XML (by libxml2); the messages are notes only;
 //   - no temporary file is left, and nothing outside the output folder has
 //     changed.
 #include <cstdint>
@@ -33,9 +34,11 @@
 
 #include "../plot/well_formed.hpp"
 #include "fuzz_support.hpp"
+#include "plot/analysis.hpp"
 #include "plot/cli.hpp"
 #include "plot/cmplxamp_file.hpp"
 #include "plot/plots.hpp"
+#include "plot/report_plots.hpp"
 
 namespace {
 
@@ -205,17 +208,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           err.find('\n') == err.size() - 1,
                       "a refusal is one short line", err);
     } else {
-        fuzz::require(err.empty(), "a good run writes no message", err);
+        // A good run may say which series hold no data and that the line
+        // ends are LF alone, one line each, and nothing else.
+        std::istringstream lines(err);
+        for (std::string line; std::getline(lines, line);) {
+            fuzz::require(line.starts_with("kolva-plot: no data in series ") ||
+                              line.find(": the records end by a line feed alone") !=
+                                  std::string::npos,
+                          "a good run writes no message but its notes", err);
+        }
     }
 
     // What the file asks for, from the reader alone.
-    std::set<std::string> expected{"index.html"};
+    std::set<std::string> expected{"index.html", "figures.csv", "values.csv"};
     std::string error;
     const auto file = kolva_plot::read_cmplxamp(made.file, error);
     fuzz::require(file.has_value() == (status == 0), "the run succeeds when the file reads", err);
     if (file) {
+        if (file->frequency_count() > 0) {
+            expected.insert(kolva_plot::overlay_file_name);
+            for (const auto& p : kolva_plot::figure_plots(*file, kolva_plot::file_figures(*file))) {
+                expected.insert(kolva_plot::figure_plot_file_name(p));
+            }
+        }
         for (std::size_t j = 0; j < file->frequency_count(); ++j) {
             expected.insert(kolva_plot::polar_file_name(*file, j));
+            expected.insert(kolva_plot::phase_file_name(*file, j));
             if (kolva_plot::has_height_series(*file)) {
                 expected.insert(kolva_plot::height_gain_file_name(*file, j));
             }
@@ -233,9 +251,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(status == 0 && expected.contains(name) && e.is_regular_file(),
                       "the output folder holds the page and the plots only", name);
         const std::string bytes = read_file(e.path());
-        const std::string why = plot_test::xml_error(bytes);
-        fuzz::require(why.empty(), "every plot and the page are well-formed XML",
-                      name + ": " + why);
+        if (name.ends_with(".csv")) {
+            fuzz::require(bytes.starts_with("frequency_mhz,") && bytes.ends_with("\n"),
+                          "a table is a header and its lines", name);
+        } else {
+            const std::string why = plot_test::xml_error(bytes);
+            fuzz::require(why.empty(), "every plot and the page are well-formed XML",
+                          name + ": " + why);
+        }
         expected.erase(name);
     }
     fuzz::require(status == 1 || expected.empty(), "every plot is written",

@@ -50,14 +50,20 @@ std::string small_file(std::string_view name = "ANT") {
 
 // |3+4i| = 5 is 13.979400 dB at 53.130102 degrees; -0.1i is -20 dB at -90;
 // zero has neither; -1 is 0 dB at 180; 0.001 is -60 dB; |-2-2i| = 2.828 is
-// 9.030900 dB at -135.
-const char small_table[] = "frequency_mhz,series,kind,angle_deg,height_m,magnitude_db,phase_deg\n"
-                           "140,1,angle,0,2,13.979400,53.130102\n"
-                           "140,2,angle,22.5,2,-20.000000,-90.000000\n"
-                           "140,3,height,0,1,,\n"
-                           "99.25,1,angle,0,2,0.000000,180.000000\n"
-                           "99.25,2,angle,22.5,2,-60.000000,0.000000\n"
-                           "99.25,3,height,0,1,9.030900,-135.000000\n";
+// 9.030900 dB at -135. The level is relative to the largest angle series of
+// its frequency: 5 at 140 MHz (so -0.1i is 20 log10(0.1 / 5) = -33.979400),
+// 1 at 99.25 MHz. The zero is the height series' missing data.
+const std::string no_data_line = "kolva-plot: no data in series 3 (angle 0, height 1 m) at 140 "
+                                 "MHz: left out of the figures and marked in the plots\n";
+
+const char small_table[] =
+    "frequency_mhz,series,kind,angle_deg,height_m,magnitude_db,phase_deg,level_db,missing\n"
+    "140,1,angle,0,2,13.979400,53.130102,0.000000,0\n"
+    "140,2,angle,22.5,2,-20.000000,-90.000000,-33.979400,0\n"
+    "140,3,height,0,1,,,,1\n"
+    "99.25,1,angle,0,2,0.000000,180.000000,0.000000,0\n"
+    "99.25,2,angle,22.5,2,-60.000000,0.000000,-60.000000,0\n"
+    "99.25,3,height,0,1,9.030900,-135.000000,9.030900,0\n";
 
 TEST(Command, TableToStandardOutput) {
     e2e::TempDir dir;
@@ -65,10 +71,12 @@ TEST(Command, TableToStandardOutput) {
     const Result r = run({"--no-plots", "--csv", "-", dir.path() + "/ANT"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, small_table);
-    // The report goes to standard error, out of the table's way.
+    // The report goes to standard error, out of the table's way, with the
+    // line that names the series without data.
     EXPECT_EQ(r.err, "Read " + dir.path() +
                          "/ANT/CMPLXAMP.TXT: 3 series (2 angle, 1 height) at 2 "
-                         "frequencies\n");
+                         "frequencies\n" +
+                         no_data_line);
     EXPECT_FALSE(dir.exists("ANT/plots"));
 }
 
@@ -78,11 +86,12 @@ TEST(Command, TableToFileAndPlotsToDefaultFolder) {
     const std::string ant = dir.path() + "/ANT";
     const Result r = run({ant, "--csv=" + dir.path() + "/table.csv"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, no_data_line);
     EXPECT_EQ(dir.read("table.csv"), small_table);
     EXPECT_EQ(r.out, "Read " + ant +
                          "/CMPLXAMP.TXT: 3 series (2 angle, 1 height) at 2 "
-                         "frequencies\nWrote 2 polar plots and 2 height-gain plots\n"
+                         "frequencies\nWrote 2 polar, 2 phase and 2 height-gain plots, the "
+                         "overlay and 4 plots of the figures against frequency\n"
                          "Wrote the table to " +
                          dir.path() + "/table.csv\nIndex: " + ant + "/plots/index.html\n");
     std::vector<std::string> names;
@@ -90,15 +99,23 @@ TEST(Command, TableToFileAndPlotsToDefaultFolder) {
         names.push_back(e.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"height-gain-001-140MHz.svg",
-                                               "height-gain-002-99.25MHz.svg", "index.html",
-                                               "polar-001-140MHz.svg", "polar-002-99.25MHz.svg"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "figures-beamwidths.svg", "figures-centre-distance.svg",
+                         "figures-front-to-back.svg", "figures-peak-direction.svg", "figures.csv",
+                         "height-gain-001-140MHz.svg", "height-gain-002-99.25MHz.svg", "index.html",
+                         "overlay.svg", "phase-001-140MHz.svg", "phase-002-99.25MHz.svg",
+                         "polar-001-140MHz.svg", "polar-002-99.25MHz.svg", "values.csv"}));
+    // The page shows every plot and links both tables; the table in the
+    // folder is the one written with --csv.
     const std::string index = dir.read("ANT/plots/index.html");
     for (const auto& n : names) {
-        if (n != "index.html") {
+        if (n.ends_with(".svg")) {
             EXPECT_NE(index.find("src=\"" + n + "\""), std::string::npos) << n;
+        } else if (n.ends_with(".csv")) {
+            EXPECT_NE(index.find("href=\"" + n + "\""), std::string::npos) << n;
         }
     }
+    EXPECT_EQ(dir.read("ANT/plots/values.csv"), small_table);
 
     // The same file gives the same bytes.
     std::vector<std::string> first;
@@ -136,9 +153,13 @@ TEST(Command, NothingToPlot) {
     const Result r = run({"--csv", dir.path() + "/t.csv", dir.path() + "/E"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("t.csv"), "frequency_mhz,series,kind,angle_deg,height_m,magnitude_db,"
-                                 "phase_deg\n");
+                                 "phase_deg,level_db,missing\n");
     EXPECT_NE(dir.read("E/plots/index.html").find("nothing to plot"), std::string::npos);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() + "/E/plots"), {}), 1);
+    // The page and its two tables, headers alone.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() + "/E/plots"), {}), 3);
+    EXPECT_EQ(dir.read("E/plots/figures.csv"),
+              "frequency_mhz,peak_db,peak_deg,hpbw_deg,bw10_deg,front_to_back_db,null_deg,"
+              "null_db,ripple_db,centre_m,centre_deg,centre_rms_deg,missing\n");
 }
 
 TEST(Command, FileNameInAnyLetterCase) {
@@ -222,7 +243,9 @@ TEST(Command, BadInputs) {
     for (const Case& c : cases) {
         const Result r = run(c.args);
         EXPECT_EQ(r.status, 1) << c.message;
-        EXPECT_EQ(r.err, "kolva-plot: " + c.message + "\n");
+        // The good file names its series without data before the folder fails.
+        const std::string before = c.args.back() == p + "/GOOD" ? no_data_line : "";
+        EXPECT_EQ(r.err, before + "kolva-plot: " + c.message + "\n");
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plot_binary.hpp"
 #include "plot_support.hpp"
 #include "support/e2e.hpp"
 #include "well_formed.hpp"
@@ -28,6 +29,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using plot_test::Limits;
+using plot_test::Outcome;
+using plot_test::run_plot;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool under_asan = true;
@@ -40,87 +44,6 @@ constexpr bool under_asan = false;
 #else
 constexpr bool under_asan = false;
 #endif
-
-struct Limits {
-    rlim_t file_size = RLIM_INFINITY;     // bytes; SIGXFSZ is ignored under a limit
-    rlim_t address_space = RLIM_INFINITY; // bytes
-};
-
-struct Outcome {
-    int status = -1; // exit status, -1 when a signal ended it
-    int signal = 0;
-    std::string out, err;        // at most the first 64 KiB of each
-    std::uintmax_t err_size = 0; // all that was written to standard error
-    long peak_kib = 0;           // peak resident memory
-    double seconds = 0;
-};
-
-// Reads both pipes to their end, keeping the first 64 KiB of each and
-// counting all of standard error.
-void drain(int out_fd, int err_fd, Outcome& r) {
-    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-    int open = 2;
-    char buf[65536];
-    while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-            if (n <= 0) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-                continue;
-            }
-            std::string& into = i == 0 ? r.out : r.err;
-            into.append(buf, static_cast<std::size_t>(
-                                 std::min<ssize_t>(n, static_cast<ssize_t>(65536 - into.size()))));
-            if (i == 1) r.err_size += static_cast<std::uintmax_t>(n);
-        }
-    }
-}
-
-// Runs kolva-plot in `cwd` with `args`; a run that takes 30 s is killed.
-// Its output goes to pipes, which a file-size limit does not touch.
-Outcome run_plot(const std::string& cwd, const std::vector<std::string>& args, Limits limits = {}) {
-    int out[2], err[2];
-    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        if (in < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
-        ::dup2(in, 0), ::dup2(out[1], 1), ::dup2(err[1], 2);
-        if (limits.file_size != RLIM_INFINITY) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit r{limits.file_size, limits.file_size};
-            ::setrlimit(RLIMIT_FSIZE, &r);
-        }
-        if (limits.address_space != RLIM_INFINITY) {
-            const rlimit r{limits.address_space, limits.address_space};
-            ::setrlimit(RLIMIT_AS, &r);
-        }
-        ::alarm(30);
-        std::vector<char*> argv{const_cast<char*>(KOLVA_PLOT_BINARY)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(KOLVA_PLOT_BINARY, argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    Outcome r;
-    drain(out[0], err[0], r);
-    int status = 0;
-    rusage usage{};
-    EXPECT_EQ(::wait4(pid, &status, 0, &usage), pid);
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
-    r.peak_kib = usage.ru_maxrss;
-    return r;
-}
 
 // Two series at 100 MHz, at 0 and 180 degrees and 1 m, in a directory whose
 // name is `name` (any bytes).
@@ -327,8 +250,11 @@ TEST(HostileInput, NamesThatXmlCannotHold) {
         const Outcome r = run_plot(dir.path(), {"-o", "out", "in.txt"});
         ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
         const auto files = contents(dir.path() + "/out");
-        EXPECT_EQ(files.size(), 2u) << c.what;
+        // The polar and phase plots, the overlay, four plots of the figures,
+        // two tables and the page.
+        EXPECT_EQ(files.size(), 10u) << c.what;
         for (const auto& [name, bytes] : files) {
+            if (name.ends_with(".csv")) continue;
             EXPECT_EQ(plot_test::xml_error(bytes), "") << c.what << ": " << name;
         }
         EXPECT_EQ(plot_test::element_text(files.at("polar-001-100MHz.svg"), "title"),
@@ -359,8 +285,11 @@ TEST(HostileInput, LinksPlantedInTheOutputFolder) {
     const auto files = contents(dir.path() + "/out");
     std::vector<std::string> names;
     for (const auto& [name, bytes] : files) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"height-gain-001-100MHz.svg", "index.html",
-                                               "polar-001-100MHz.svg"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "figures-beamwidths.svg", "figures-centre-distance.svg",
+                         "figures-front-to-back.svg", "figures-peak-direction.svg", "figures.csv",
+                         "height-gain-001-100MHz.svg", "index.html", "overlay.svg",
+                         "phase-001-100MHz.svg", "polar-001-100MHz.svg", "values.csv"}));
     EXPECT_EQ(files.at("height-gain-001-100MHz.svg"), "link to ../nowhere");
     EXPECT_TRUE(files.at("index.html").starts_with("<!DOCTYPE html>"));
     EXPECT_TRUE(files.at("polar-001-100MHz.svg").starts_with("<?xml"));
@@ -394,7 +323,9 @@ TEST(HostileInput, FileSizeLimitKeepsEveryPlotWhole) {
     ASSERT_EQ(run_plot(dir.path(), {"-o", "new", "DIPOL2"}).status, 0);
     const auto before = contents(dir.path() + "/out");
     const auto after = contents(dir.path() + "/new");
-    ASSERT_EQ(before.size(), 11u);
+    // Five frequencies of polar, phase and height-gain plots, the overlay,
+    // four plots of the figures, two tables and the page.
+    ASSERT_EQ(before.size(), 23u);
     std::size_t smallest = SIZE_MAX, largest = 0;
     for (const auto& [name, bytes] : after) {
         smallest = std::min(smallest, bytes.size());

@@ -1,0 +1,41 @@
+// The figures of one frequency's angle series: what a lab wants to know of
+// a pattern. Each is absent (std::nullopt) where the data cannot give it;
+// none is ever estimated beyond what the measured angles show.
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "pattern/beam.hpp"
+#include "pattern/cut.hpp"
+#include "pattern/phase_centre.hpp"
+
+namespace kolva_pattern {
+
+struct Figures {
+    std::size_t measured = 0; // series with data
+    std::size_t missing = 0;  // series without data (has_data.hpp)
+
+    // The largest magnitude in dB as stored, and its angle; all levels
+    // below are relative to it.
+    std::optional<double> peak_db, peak_deg;
+    // Widths of the main lobe between the half-power and the -10 dB
+    // crossings on either side of the peak.
+    std::optional<Beam> half_power, tenth_power;
+    // The peak level less the level at the peak's angle plus 180 degrees.
+    std::optional<double> front_to_back_db;
+    // The lowest measured level and its angle; ripple is the peak less it.
+    std::optional<double> null_deg, null_db, ripple_db;
+    std::optional<PhaseCentre> centre;
+};
+
+Figures figures(const Cut& cut, double frequency_mhz);
+
+// The figures of series with the given angles (degrees) and values, at the
+// given frequency (MHz).
+Figures figures(std::span<const double> angles_deg, std::span<const std::complex<double>> values,
+                double frequency_mhz);
+
+} // namespace kolva_pattern

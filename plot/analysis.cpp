@@ -1,0 +1,103 @@
+#include "plot/analysis.hpp"
+
+#include <optional>
+
+#include "pattern/has_data.hpp"
+#include "plot/text.hpp"
+
+namespace kolva_plot {
+
+kolva_pattern::Cut angle_cut(const ComplexAmplitudeFile& file, std::size_t j) {
+    const std::size_t n = angle_series_count(file);
+    return kolva_pattern::make_cut(std::span(file.angles_deg.data(), n),
+                                   std::span(file.amplitudes[j].data(), n));
+}
+
+std::vector<kolva_pattern::Figures> file_figures(const ComplexAmplitudeFile& file) {
+    std::vector<kolva_pattern::Figures> all;
+    all.reserve(file.frequency_count());
+    for (std::size_t j = 0; j < file.frequency_count(); ++j) {
+        all.push_back(kolva_pattern::figures(angle_cut(file, j), file.frequencies_mhz[j]));
+    }
+    return all;
+}
+
+bool no_data(const ComplexAmplitudeFile& file, std::size_t j, std::size_t k) {
+    return !kolva_pattern::has_data(file.amplitudes[j][k]);
+}
+
+std::string no_data_line(const ComplexAmplitudeFile& file) {
+    const std::size_t angles = angle_series_count(file);
+    std::string line;
+    for (std::size_t k = 0; k < file.series_count(); ++k) {
+        std::string at;
+        for (std::size_t j = 0; j < file.frequency_count();) {
+            if (!no_data(file, j, k)) {
+                ++j;
+                continue;
+            }
+            // A run of frequencies in file order, written as first-last.
+            std::size_t last = j;
+            while (last + 1 < file.frequency_count() && no_data(file, last + 1, k)) ++last;
+            if (!at.empty()) at += ", ";
+            at += short_decimal(file.frequencies_mhz[j]);
+            if (last > j) {
+                at += '-';
+                at += short_decimal(file.frequencies_mhz[last]);
+            }
+            j = last + 1;
+        }
+        if (at.empty()) continue;
+        line += line.empty() ? "no data in series " : ", series ";
+        line += std::to_string(k + 1) + " (angle " + short_decimal(file.angles_deg[k]);
+        if (k >= angles) line += ", height " + short_decimal(file.heights_m[k]) + " m";
+        line += ") at " + at + " MHz";
+    }
+    if (!line.empty()) line += ": left out of the figures and marked in the plots";
+    return line;
+}
+
+namespace {
+
+void field(std::string& s, const std::optional<double>& v, int decimals) {
+    s += ',';
+    if (v) s += fixed(*v, decimals);
+}
+
+void angle_field(std::string& s, const std::optional<double>& v) {
+    s += ',';
+    if (v) s += angle_text(*v, 2);
+}
+
+} // namespace
+
+std::string figures_csv(const ComplexAmplitudeFile& file,
+                        const std::vector<kolva_pattern::Figures>& figures) {
+    std::string s = "frequency_mhz,peak_db,peak_deg,hpbw_deg,bw10_deg,front_to_back_db,null_deg,"
+                    "null_db,ripple_db,centre_m,centre_deg,centre_rms_deg,missing\n";
+    const auto width = [](const std::optional<kolva_pattern::Beam>& b) {
+        return b ? std::optional<double>(b->width_deg) : std::nullopt;
+    };
+    for (std::size_t j = 0; j < figures.size(); ++j) {
+        const kolva_pattern::Figures& f = figures[j];
+        s += short_decimal(file.frequencies_mhz[j]);
+        field(s, f.peak_db, 3);
+        angle_field(s, f.peak_deg);
+        field(s, width(f.half_power), 2);
+        field(s, width(f.tenth_power), 2);
+        field(s, f.front_to_back_db, 3);
+        angle_field(s, f.null_deg);
+        field(s, f.null_db, 3);
+        field(s, f.ripple_db, 3);
+        const auto& c = f.centre;
+        field(s, c ? std::optional(c->distance_m) : std::nullopt, 4);
+        angle_field(s, c ? std::optional(c->direction_deg) : std::nullopt);
+        field(s, c ? std::optional(c->rms_deg) : std::nullopt, 3);
+        s += ',';
+        s += std::to_string(f.missing);
+        s += '\n';
+    }
+    return s;
+}
+
+} // namespace kolva_plot

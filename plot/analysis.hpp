@@ -1,0 +1,43 @@
+// The figures of a complex amplitude file, frequency by frequency, from its
+// angle series, and the series that hold no data.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "pattern/cut.hpp"
+#include "pattern/figures.hpp"
+#include "plot/cmplxamp_file.hpp"
+
+namespace kolva_plot {
+
+// The angle series at frequency j (from 0) as a cut: their angles and
+// values, those without data left out and counted.
+kolva_pattern::Cut angle_cut(const ComplexAmplitudeFile& file, std::size_t j);
+
+// The figures of every frequency, in file order.
+std::vector<kolva_pattern::Figures> file_figures(const ComplexAmplitudeFile& file);
+
+// True when series k (from 0) holds no data at frequency j.
+bool no_data(const ComplexAmplitudeFile& file, std::size_t j, std::size_t k);
+
+// One line that names every series without data and the frequencies where
+// it has none, such as
+//   no data in series 3 (angle 20) at 150-160 MHz, series 40 (angle 0,
+//   height 1.5 m) at 160 MHz: left out of the figures and marked in the plots
+// without the line end; empty when every series has data everywhere.
+std::string no_data_line(const ComplexAmplitudeFile& file);
+
+// The figures as one CSV table: a header line and one line per frequency,
+// with the columns
+//   frequency_mhz, peak_db, peak_deg, hpbw_deg, bw10_deg, front_to_back_db,
+//   null_deg, null_db, ripple_db, centre_m, centre_deg, centre_rms_deg,
+//   missing
+// Levels in dB with three decimals, angles and widths in degrees with two,
+// the distance in metres with four, the residual in degrees with three;
+// a figure the data cannot give is an empty field.
+std::string figures_csv(const ComplexAmplitudeFile& file,
+                        const std::vector<kolva_pattern::Figures>& figures);
+
+} // namespace kolva_plot

@@ -1,0 +1,71 @@
+// Every frequency's pattern on one polar plot.
+#include <algorithm>
+#include <cmath>
+
+#include "plot/analysis.hpp"
+#include "plot/colours.hpp"
+#include "plot/plots.hpp"
+#include "plot/polar_frame.hpp"
+#include "plot/report_plots.hpp"
+#include "plot/svg.hpp"
+#include "plot/text.hpp"
+
+namespace kolva_plot {
+
+namespace {
+
+constexpr double legend_x = 600;
+constexpr double legend_top = 96;
+constexpr double legend_row = 17;
+constexpr double legend_column = 100;
+constexpr std::size_t rows_per_column = 30;
+
+} // namespace
+
+std::string overlay_svg(const ComplexAmplitudeFile& file, double floor_db) {
+    const std::size_t n = file.frequency_count();
+    const std::size_t columns =
+        std::max<std::size_t>(1, (n + rows_per_column - 1) / rows_per_column);
+    const std::size_t rows = std::min(n, rows_per_column);
+    const int width =
+        static_cast<int>(legend_x + legend_column * static_cast<double>(columns) + 10);
+    const int height =
+        std::max(640, static_cast<int>(legend_top + legend_row * static_cast<double>(rows) + 30));
+
+    PolarFrame frame;
+    frame.floor_db = floor_db;
+    const std::string name =
+        file.directory.empty() ? "" : display_name(file.directory) + " \u2014 ";
+    const std::string title = name + "all frequencies";
+    svg::Document doc(width, height, title + ": patterns");
+    doc.text(frame.cx, 32, title, svg::title_attributes(title, frame.cx, 600));
+    doc.text(frame.cx, 54, "Patterns: level relative to each frequency's peak, dB",
+             R"(text-anchor="middle" font-size="13" fill="#333333")");
+    draw_polar_grid(doc, frame);
+
+    std::vector<Trace> all;
+    doc.text(legend_x, legend_top - 18, "frequency",
+             R"(font-size="13" font-weight="bold" fill="#222222")");
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::string colour = curve_colour(j, n);
+        const std::string mhz = short_decimal(file.frequencies_mhz[j]);
+        for (Trace& t : cut_traces(frame, angle_cut(file, j))) {
+            doc.path(t.points, t.closed,
+                     "class=\"overlay\" data-mhz=\"" + mhz + "\" fill=\"none\" stroke=\"" + colour +
+                         "\" stroke-width=\"1.5\" stroke-linejoin=\"round\"");
+            all.push_back(std::move(t));
+        }
+        const double x = legend_x + legend_column * static_cast<double>(j / rows_per_column);
+        const double y = legend_top + legend_row * static_cast<double>(j % rows_per_column);
+        doc.line(x, y - 4, x + 22, y - 4, "stroke=\"" + colour + "\" stroke-width=\"2.5\"");
+        doc.text(x + 28, y, mhz + " MHz", R"(font-size="12" fill="#222222")");
+    }
+    draw_ring_labels(doc, frame, all);
+    doc.text(frame.cx, 626,
+             "0\u00B0 at the top, angle clockwise; rings every 10 dB, centre " +
+                 short_decimal(floor_db) + " dB",
+             R"(text-anchor="middle" font-size="12" fill="#555555")");
+    return doc.finish();
+}
+
+} // namespace kolva_plot

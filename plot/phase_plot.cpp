@@ -1,0 +1,201 @@
+// The phase of the angle series at one frequency against the turntable
+// angle, with the fitted phase-centre curve over the main lobe.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "pattern/phase.hpp"
+#include "plot/analysis.hpp"
+#include "plot/chart.hpp"
+#include "plot/plots.hpp"
+#include "plot/report_plots.hpp"
+#include "plot/svg.hpp"
+#include "plot/text.hpp"
+
+namespace kolva_plot {
+
+namespace {
+
+constexpr int width = 720;
+constexpr int height = 470;
+constexpr char measured_colour[] = "#1f4e9c";
+constexpr char fit_colour[] = "#d62728";
+
+} // namespace
+
+std::string phase_file_name(const ComplexAmplitudeFile& file, std::size_t j) {
+    // The same stem as the polar plot of the frequency.
+    return "phase-" + polar_file_name(file, j).substr(6);
+}
+
+std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
+                      const kolva_pattern::Figures& figures) {
+    const kolva_pattern::Cut cut = angle_cut(file, j);
+    const std::size_t n = cut.size();
+
+    // The scan in its own order: x grows by the gap to the next angle, so a
+    // sector across 0 degrees stays in one piece. A full turn starts in the
+    // middle of the angles outside the main lobe of the fit (half a turn
+    // from the peak, when there is no fit), so that the lobe lies whole in
+    // the middle, however far it reaches on one side of the peak.
+    const auto& centre = figures.centre;
+    std::size_t start = cut.start;
+    if (n > 0 && cut.full_circle()) {
+        if (centre && centre->lobe.size() == n) {
+            start = centre->lobe.front();
+        } else if (centre && !centre->lobe.empty()) {
+            start = (centre->lobe.back() + 1 + (n - centre->lobe.size()) / 2) % n;
+        } else {
+            const double back = kolva_pattern::normal_angle(cut.angle_deg[cut.peak] - 180);
+            start = 0;
+            while (start < n && cut.angle_deg[start] < back) ++start;
+            if (start == n) start = 0;
+        }
+    }
+    std::vector<std::size_t> order;
+    std::vector<double> xs, phases;
+    double x = n ? cut.angle_deg[start] : 0;
+    if (n > 0 && cut.full_circle() && x > cut.angle_deg[cut.peak]) x -= 360;
+    for (std::size_t s = 0; s < n; ++s) {
+        const std::size_t i = (start + s) % n;
+        order.push_back(i);
+        xs.push_back(x);
+        phases.push_back(kolva_pattern::phase_deg(cut.value[i]));
+        x += cut.gap_after_deg[i];
+    }
+    const std::vector<double> ys = kolva_pattern::unwrap_deg(phases);
+    std::vector<double> x_of(n), y_of(n);
+    for (std::size_t s = 0; s < n; ++s) x_of[order[s]] = xs[s], y_of[order[s]] = ys[s];
+
+    // The fit on the branch of the plotted phase at the peak, over the main
+    // lobe from its first angle to its last.
+    svg::Points fit_line;
+    std::vector<std::pair<double, double>> fit_values;
+    if (centre && !centre->lobe.empty()) {
+        const std::size_t first = centre->lobe.front();
+        const std::size_t last = centre->lobe.back();
+        const double from = x_of[first], to = x_of[last];
+        const double turn =
+            360 * std::round((y_of[cut.peak] -
+                              kolva_pattern::fitted_phase_deg(*centre, cut.angle_deg[cut.peak])) /
+                             360);
+        const int steps = std::max(2, static_cast<int>(std::ceil((to - from) / 1.0)));
+        for (int s = 0; s <= steps; ++s) {
+            const double a = from + (to - from) * s / steps;
+            fit_values.push_back({a, kolva_pattern::fitted_phase_deg(*centre, a) + turn});
+        }
+    }
+
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const double y : ys) lo = std::min(lo, y), hi = std::max(hi, y);
+    for (const auto& [a, y] : fit_values) lo = std::min(lo, y), hi = std::max(hi, y);
+    widen(lo, hi, 20);
+    double x_lo = n ? xs.front() : 0, x_hi = n ? xs.back() : 360;
+    if (cut.full_circle()) x_hi = x_lo + 360;
+    widen(x_lo, x_hi, 30);
+
+    Chart c{78, 690, 80, 380, nice_scale(x_lo, x_hi, 12, false), nice_scale(lo, hi, 8, false)};
+    if (cut.full_circle() || x_hi - x_lo >= 90) {
+        // Turntable angles read best in steps of 30 degrees.
+        c.xs = Scale{30 * std::floor(x_lo / 30 + 1e-9), 30 * std::ceil(x_hi / 30 - 1e-9), 30, 0};
+    }
+
+    const std::string title = plot_title(file, j);
+    svg::Document doc(width, height, title + ": phase");
+    const double middle = (c.left + c.right) / 2;
+    doc.text(middle, 32, title, svg::title_attributes(title, middle, width));
+    doc.text(middle, 54, "Phase of the angle series, unwrapped along the scan, degrees",
+             R"(text-anchor="middle" font-size="13" fill="#333333")");
+    draw_frame(doc, c, "turntable angle", "phase, degrees", TickText::angle);
+
+    // The main lobe, shaded, where the fit holds.
+    if (!fit_values.empty()) {
+        const double a = c.px(fit_values.front().first);
+        const double b = c.px(fit_values.back().first);
+        doc.raw("<rect class=\"main-lobe\" x=\"" + svg::num(a) + "\" y=\"" + svg::num(c.top) +
+                "\" width=\"" + svg::num(b - a) + "\" height=\"" + svg::num(c.bottom - c.top) +
+                "\" fill=\"#fbe3e3\" fill-opacity=\"0.6\"/>\n");
+    }
+
+    // The measured phase, a line between neighbours only.
+    svg::Points run;
+    const auto flush = [&] {
+        if (!run.empty()) {
+            doc.path(run, false,
+                     std::string("class=\"phase\" fill=\"none\" stroke=\"") + measured_colour +
+                         "\" stroke-width=\"2\" stroke-linejoin=\"round\"");
+        }
+        run.clear();
+    };
+    for (std::size_t s = 0; s < n; ++s) {
+        run.push_back({c.px(xs[s]), c.py(ys[s])});
+        if (!cut.linked_after[order[s]]) flush();
+    }
+    flush();
+    const std::string point = std::string("fill=\"") + measured_colour + "\"";
+    for (std::size_t s = 0; s < n; ++s) doc.circle(c.px(xs[s]), c.py(ys[s]), 2.5, point);
+    for (const auto& [a, y] : fit_values) fit_line.push_back({c.px(a), c.py(y)});
+    if (!fit_line.empty()) {
+        doc.path(fit_line, false,
+                 std::string("class=\"phase-fit\" fill=\"none\" stroke=\"") + fit_colour +
+                     "\" stroke-width=\"2\" stroke-dasharray=\"7 4\"");
+    }
+
+    // Angles without data: a cross at the foot of the plot.
+    const std::size_t angles = angle_series_count(file);
+    bool any_missing = false;
+    for (std::size_t k = 0; k < angles; ++k) {
+        if (!no_data(file, j, k) || !std::isfinite(file.angles_deg[k])) continue;
+        double a = file.angles_deg[k];
+        while (a < c.xs.lo) a += 360;
+        while (a > c.xs.hi) a -= 360;
+        if (a < c.xs.lo) continue;
+        const double px = c.px(a), py = c.bottom - 8;
+        doc.raw("<path class=\"no-data\" d=\"M" + svg::num(px - 4) + " " + svg::num(py - 4) +
+                " l8 8 m0 -8 l-8 8\" stroke=\"#888888\" stroke-width=\"2\"/>\n");
+        any_missing = true;
+    }
+
+    std::string note;
+    if (centre) {
+        note = "Phase centre " + fixed(centre->distance_m, 3) + " m from the axis towards " +
+               angle_text(centre->direction_deg, 1) + "\u00B0; residual " +
+               fixed(centre->rms_deg, 2) + "\u00B0 RMS over " +
+               std::to_string(centre->lobe.size()) + " angles";
+    } else if (n == 0) {
+        note = "No angle series with data at this frequency";
+    } else {
+        note = "No phase centre: fewer than four angles within 10 dB of the peak";
+    }
+    doc.text(middle, height - 28, note, R"(text-anchor="middle" font-size="12" fill="#333333")");
+
+    // The legend, one line under the note.
+    double lx = c.left;
+    const double ly = height - 8;
+    const auto entry = [&](const std::string& mark, const std::string& text) {
+        doc.raw(mark);
+        doc.text(lx + 28, ly, text, R"(font-size="11" fill="#444444")");
+        lx += 28 + 6.5 * static_cast<double>(text.size()) + 18;
+    };
+    entry("<line x1=\"" + svg::num(lx) + "\" y1=\"" + svg::num(ly - 4) + "\" x2=\"" +
+              svg::num(lx + 22) + "\" y2=\"" + svg::num(ly - 4) + "\" stroke=\"" + measured_colour +
+              "\" stroke-width=\"2\"/>\n",
+          "measured");
+    if (!fit_values.empty()) {
+        entry("<line x1=\"" + svg::num(lx) + "\" y1=\"" + svg::num(ly - 4) + "\" x2=\"" +
+                  svg::num(lx + 22) + "\" y2=\"" + svg::num(ly - 4) + "\" stroke=\"" + fit_colour +
+                  "\" stroke-width=\"2\" stroke-dasharray=\"7 4\"/>\n",
+              "phase-centre fit");
+        entry("<rect x=\"" + svg::num(lx) + "\" y=\"" + svg::num(ly - 10) +
+                  "\" width=\"22\" height=\"12\" fill=\"#fbe3e3\"/>\n",
+              "main lobe (within 10 dB of the peak)");
+    }
+    if (any_missing) {
+        entry("<path d=\"M" + svg::num(lx + 7) + " " + svg::num(ly - 8) +
+                  " l8 8 m0 -8 l-8 8\" stroke=\"#888888\" stroke-width=\"2\"/>\n",
+              "no data");
+    }
+    return doc.finish();
+}
+
+} // namespace kolva_plot

@@ -1,0 +1,230 @@
+#include "plot/report_page.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "plot/analysis.hpp"
+#include "plot/plots.hpp"
+#include "plot/text.hpp"
+
+namespace kolva_plot {
+
+namespace {
+
+using kolva_pattern::Figures;
+
+constexpr char style[] =
+    "body { font-family: sans-serif; margin: 1.5em; color: #222; max-width: 1500px; }\n"
+    "h1 { margin-bottom: 0.2em; }\n"
+    "a { white-space: nowrap; }\n"
+    "nav a { margin-right: 0.8em; line-height: 1.8; }\n"
+    ".plots { display: flex; flex-wrap: wrap; gap: 1em; align-items: flex-start; }\n"
+    "img { max-width: 100%; height: auto; border: 1px solid #ddd; }\n"
+    "table { border-collapse: collapse; margin: 0.5em 0 1em 0; }\n"
+    "th, td { border: 1px solid #ccc; padding: 0.25em 0.55em; white-space: nowrap; }\n"
+    "th { background: #f0f3f8; font-weight: 600; font-size: 0.9em; }\n"
+    "td { text-align: right; font-variant-numeric: tabular-nums; }\n"
+    "td.absent { color: #999; text-align: center; }\n"
+    "tr.missing td { background: #fff6e0; }\n"
+    "th.side { text-align: left; }\n"
+    ".note { color: #444; max-width: 60em; }\n"
+    ".warning { background: #fff6e0; border-left: 4px solid #e0a000; padding: 0.4em 0.8em; "
+    "max-width: 60em; }\n"
+    "section { margin-top: 1.5em; }\n";
+
+std::string absent(const std::string& why) {
+    return "<td class=\"absent\" title=\"" + xml_text(why) + "\">n/a</td>";
+}
+
+std::string cell(const std::optional<double>& v, int decimals, const std::string& why,
+                 const char* unit = "") {
+    if (!v) return absent(why);
+    return "<td>" + fixed(*v, decimals) + unit + "</td>";
+}
+
+// A direction, which never reads 360.
+std::string direction_cell(const std::optional<double>& v, const std::string& why) {
+    if (!v) return absent(why);
+    return "<td>" + angle_text(*v, 1) + "\u00B0</td>";
+}
+
+constexpr char degrees[] = "\u00B0";
+
+std::optional<double> width(const std::optional<kolva_pattern::Beam>& b) {
+    return b ? std::optional(b->width_deg) : std::nullopt;
+}
+
+// The cells of one set of figures, in the order of the header below.
+std::string figure_cells(const Figures& f) {
+    const auto& c = f.centre;
+    std::string s;
+    s += cell(f.peak_db, 2, "no angle series with data");
+    s += direction_cell(f.peak_deg, "no angle series with data");
+    s += cell(width(f.half_power), 1, "the level does not fall 3 dB on both sides of the peak",
+              degrees);
+    s += cell(width(f.tenth_power), 1, "the level does not fall 10 dB on both sides of the peak",
+              degrees);
+    s += cell(f.front_to_back_db, 2, "no measured angle on either side of the back direction");
+    s += direction_cell(f.null_deg, "no angle series with data");
+    s += cell(f.null_db, 2, "no angle series with data");
+    s += cell(f.ripple_db, 2, "no angle series with data");
+    const std::string no_centre = "fewer than four angles within 10 dB of the peak";
+    s += cell(c ? std::optional(c->distance_m) : std::nullopt, 3, no_centre);
+    s += direction_cell(c ? std::optional(c->direction_deg) : std::nullopt, no_centre);
+    s += cell(c ? std::optional(c->rms_deg) : std::nullopt, 2, no_centre, degrees);
+    return s;
+}
+
+// Two header rows: the figure, then its unit.
+constexpr char figure_groups[] =
+    "<th colspan=\"2\">peak</th><th colspan=\"2\">beamwidth</th><th>front to back</th>"
+    "<th colspan=\"2\">null</th><th>ripple</th><th colspan=\"3\">phase centre</th>";
+constexpr char figure_units[] =
+    "<th>dB</th><th>at</th><th>half power</th><th>-10 dB</th><th>dB</th><th>at</th>"
+    "<th>dB</th><th>dB</th><th>distance, m</th><th>towards</th><th>fit residual</th>";
+
+std::string mhz(double f) {
+    return short_decimal(f) + " MHz";
+}
+
+std::string image(const std::string& file, const std::string& alt, int w = 0) {
+    std::string s = "<a href=\"" + xml_text(file) + "\"><img src=\"" + xml_text(file) + "\"";
+    if (w > 0) s += " width=\"" + std::to_string(w) + "\"";
+    return s + " alt=\"" + xml_text(alt) + "\"/></a>\n";
+}
+
+std::string figures_table(const ComplexAmplitudeFile& file, const std::vector<Figures>& figures) {
+    std::string s = "<table class=\"figures\">\n<thead><tr><th rowspan=\"2\">frequency</th>";
+    s += figure_groups;
+    s += "<th rowspan=\"2\">no data</th></tr>\n<tr>";
+    s += figure_units;
+    s += "</tr></thead>\n<tbody>\n";
+    for (std::size_t j = 0; j < figures.size(); ++j) {
+        const Figures& f = figures[j];
+        s += f.missing > 0 ? "<tr class=\"missing\">" : "<tr>";
+        s += "<td><a href=\"#f" + std::to_string(j + 1) + "\">" + mhz(file.frequencies_mhz[j]) +
+             "</a></td>";
+        s += figure_cells(f);
+        s += "<td>" + std::to_string(f.missing) + "</td></tr>\n";
+    }
+    return s + "</tbody>\n</table>\n";
+}
+
+std::string comparison_table(const Report& r) {
+    const Comparison& c = *r.comparison;
+    std::string s = "<table class=\"comparison\">\n<thead><tr><th rowspan=\"2\">frequency</th>"
+                    "<th rowspan=\"2\">measurement</th>";
+    s += figure_groups;
+    s += "<th rowspan=\"2\">no data</th></tr>\n<tr>";
+    s += figure_units;
+    s += "</tr></thead>\n<tbody>\n";
+    for (std::size_t j = 0; j < c.first.frequency_count(); ++j) {
+        for (int side = 0; side < 2; ++side) {
+            const Figures& f = (side == 0 ? *r.first_figures : *r.second_figures)[j];
+            s += "<tr>";
+            if (side == 0) {
+                s += "<td rowspan=\"2\"><a href=\"#c" + std::to_string(j + 1) + "\">" +
+                     mhz(c.first.frequencies_mhz[j]) + "</a></td>";
+            }
+            s += "<th class=\"side\">" + xml_text(side == 0 ? r.first_name : r.second_name) +
+                 "</th>";
+            s += figure_cells(f);
+            s += "<td>" + std::to_string(f.missing) + "</td></tr>\n";
+        }
+    }
+    return s + "</tbody>\n</table>\n";
+}
+
+} // namespace
+
+std::string report_html(const Report& r) {
+    const ComplexAmplitudeFile& file = *r.file;
+    const std::size_t angles = angle_series_count(file);
+    const std::size_t heights = file.series_count() - angles;
+    const std::string name =
+        file.directory.empty() ? "(no directory name)" : display_name(file.directory);
+    std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
+                    "<title>" +
+                    xml_text(name) + " \u2014 measurement report</title>\n<style>\n" + style +
+                    "</style>\n</head>\n<body>\n<h1>" + xml_text(name) + "</h1>\n";
+    s += "<p>CMPLXAMP.TXT: " + std::to_string(file.series_count()) + " series (" +
+         std::to_string(angles) + " angle, " + std::to_string(heights) + " height) at " +
+         std::to_string(file.frequency_count()) + " frequencies.";
+    if (!r.figures_csv.empty() || !r.values_csv.empty()) {
+        s += " Tables:";
+        if (!r.figures_csv.empty()) {
+            s += " <a href=\"" + xml_text(r.figures_csv) + "\">" + xml_text(r.figures_csv) +
+                 "</a> (the figures)";
+        }
+        if (!r.values_csv.empty()) {
+            if (!r.figures_csv.empty()) s += ",";
+            s += " <a href=\"" + xml_text(r.values_csv) + "\">" + xml_text(r.values_csv) +
+                 "</a> (every value)";
+        }
+        s += ".";
+    }
+    s += "</p>\n";
+    if (file.frequency_count() == 0) {
+        s += "<p>The file holds no frequencies: there is nothing to plot.</p>\n</body>\n</html>\n";
+        return s;
+    }
+    if (const std::string missing = no_data_line(file); !missing.empty()) {
+        s += "<p class=\"warning\">No data (an amplitude of exactly zero): " +
+             xml_text(missing.substr(std::string("no data in ").size())) +
+             ". Those series are marked \u00D7 in the plots.</p>\n";
+    }
+
+    s += "<h2>Figures</h2>\n" + figures_table(file, *r.figures);
+    s += "<p class=\"note\">Levels are relative to the peak of each frequency, which is the "
+         "largest magnitude as stored. Widths are between the half-power (-3 dB) and the "
+         "-10 dB points on either side of the peak, interpolated in dB between neighbouring "
+         "angles. The phase centre is fitted to the phase of the main lobe (within 10 dB of "
+         "the peak): its distance from the turntable axis, and the turntable angle at which it "
+         "faces the transmitter (at the peak's angle: in front of the axis, towards the beam). "
+         "n/a: the data cannot give the figure (hover for why).</p>\n";
+
+    s += "<h2>All frequencies</h2>\n<div class=\"plots\">\n";
+    s += image(overlay_file_name, "All frequencies on one polar plot");
+    for (const std::string& f : r.figure_plot_files) s += image(f, f, 560);
+    s += "</div>\n";
+
+    if (r.comparison) {
+        const Comparison& c = *r.comparison;
+        s += "<h2>Compared with " + xml_text(r.second_name) + "</h2>\n";
+        const std::string left = one_sided_line(c, r.first_name, r.second_name);
+        if (!left.empty()) s += "<p class=\"warning\">" + xml_text(left) + ".</p>\n";
+        s += comparison_table(r);
+    }
+
+    s += "<h2>Frequencies</h2>\n<nav>";
+    for (std::size_t j = 0; j < file.frequency_count(); ++j) {
+        s +=
+            "<a href=\"#f" + std::to_string(j + 1) + "\">" + mhz(file.frequencies_mhz[j]) + "</a> ";
+    }
+    s += "</nav>\n";
+    for (std::size_t j = 0; j < file.frequency_count(); ++j) {
+        const std::string m = mhz(file.frequencies_mhz[j]);
+        s += "<section id=\"f" + std::to_string(j + 1) + "\">\n<h2>" + m +
+             "</h2>\n<div class=\"plots\">\n";
+        s += image(polar_file_name(file, j), "Pattern at " + m, 600);
+        s += image(phase_file_name(file, j), "Phase at " + m, 720);
+        if (heights > 0) s += image(height_gain_file_name(file, j), "Height gain at " + m, 720);
+        s += "</div>\n</section>\n";
+    }
+    if (r.comparison) {
+        const Comparison& c = *r.comparison;
+        for (std::size_t j = 0; j < c.first.frequency_count(); ++j) {
+            const std::string m = mhz(c.first.frequencies_mhz[j]);
+            s += "<section id=\"c" + std::to_string(j + 1) + "\">\n<h2>" + m + " compared</h2>\n" +
+                 "<div class=\"plots\">\n";
+            s += image(compare_file_name(c, j), "Both patterns at " + m, 600);
+            s += image(difference_file_name(c, j), "Level difference at " + m, 720);
+            s += "</div>\n</section>\n";
+        }
+    }
+    s += "</body>\n</html>\n";
+    return s;
+}
+
+} // namespace kolva_plot
