@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,9 +107,17 @@ void to_chars_scientific(benchmark::State& state) {
 } // namespace
 
 // Arguments: w, d.
-BENCHMARK(fixed_field)->ArgNames({"w", "d"})->Args({15, 10})->Args({10, 3})->Args({7, 2});
-BENCHMARK(to_chars_fixed)->ArgNames({"w", "d"})->Args({15, 10})->Args({10, 3})->Args({7, 2});
-BENCHMARK(snprintf_fixed)->ArgNames({"w", "d"})->Args({15, 10})->Args({10, 3})->Args({7, 2});
+// The layouts of the program: CMPLXAMP.TXT (F15.10), the echo of a loaded
+// record (F10.3, F15.8, F10.2) and the report (F7.2, F9.2).
+void program_layouts(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"w", "d"});
+    for (const auto& [w, d] : {std::pair{15, 10}, {15, 8}, {10, 3}, {10, 2}, {9, 2}, {7, 2}})
+        b->Args({w, d});
+}
+
+BENCHMARK(fixed_field)->Apply(program_layouts);
+BENCHMARK(to_chars_fixed)->Apply(program_layouts);
+BENCHMARK(snprintf_fixed)->Apply(program_layouts);
 BENCHMARK(free_real_field);
 BENCHMARK(to_chars_fixed)->ArgNames({"w", "d"})->Args({25, 16});
 BENCHMARK(snprintf_fixed)->ArgNames({"w", "d"})->Args({25, 16});

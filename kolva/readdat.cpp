@@ -1,5 +1,7 @@
 #include "kolva/readdat.hpp"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "textio/layout.hpp"
@@ -10,32 +12,45 @@ namespace {
 
 using namespace textio;
 
-constexpr Item data_record[] = {A(record_columns)};
-
-// Column j of the record; the columns beyond 200 do not exist, and hold
-// neither a blank, a point nor a digit.
-char column_at(const char* record, std::int32_t j) {
-    return j >= 1 && j <= record_columns ? record[j - 1] : '\0';
-}
-
-bool holds(const char* record, std::int32_t column, std::string_view word) {
+bool holds(const DataRecord& record, std::int32_t column, std::string_view word) {
     const auto n = static_cast<std::int32_t>(word.size());
     if (column < 1 || column + n - 1 > record_columns) return false;
-    return std::string_view(record + column - 1, word.size()) == word;
+    for (std::int32_t i = 0; i < n; ++i)
+        if (record.column(column + i) != word[static_cast<std::size_t>(i)]) return false;
+    return true;
 }
 
+// The columns behind a short line, in the echo of a faulty record.
+constexpr auto blank_columns = [] {
+    std::array<char, record_columns> columns{};
+    for (char& c : columns) c = ' ';
+    return columns;
+}();
+
 // A faulty record: echoed as it stands, all 200 columns, and status -1.
-void reject(Console& console, std::int32_t& status, const char* record,
+void reject(Console& console, std::int32_t& status, const DataRecord& record,
             std::source_location where = std::source_location::current()) {
-    write_free(console, {std::string_view(record, record_columns)}, where);
+    const std::string_view line(record.text, static_cast<std::size_t>(record.length));
+    const std::string_view blanks(blank_columns.data(), record_columns - line.size());
+    write_free(console, {line, blanks}, where);
     status = -1;
+}
+
+// A parser's failure: the echo of the record under the parser's trace frame,
+// which stands only while it echoes (the one thing in a parser that can end
+// the run with a report). Out of line, so that the parsers stay small
+// enough to be inlined where the reader calls them.
+[[gnu::noinline]] void parser_failed(Console& console, std::int32_t& status,
+                                     const DataRecord& record, std::source_location caller) {
+    TraceFrame frame(caller);
+    reject(console, status, record);
 }
 
 // Steps past the column under the pointer, then over blanks. False when
 // nothing but blanks follows up to column 200.
-bool skip_to_next_item(const char* record, std::int32_t& column) {
+bool skip_to_next_item(const DataRecord& record, std::int32_t& column) {
     column = column + 1;
-    while (column <= record_columns && record[column - 1] == ' ') column = column + 1;
+    while (column <= record_columns && record.column(column) == ' ') column = column + 1;
     return column <= record_columns;
 }
 
@@ -43,46 +58,83 @@ bool skip_to_next_item(const char* record, std::int32_t& column) {
 // instrument writes one, and it is taken as a faulty item.
 constexpr std::int32_t max_digits = 18;
 
-// The scan of getreal, silent: false unless digits with at most one point,
-// ended by a blank, begin at the column.
-bool scan_real(const char* record, std::int32_t& column, double& value) {
-    std::int32_t status = 1;
-    std::int32_t j = column;
-    // The integer part ends at a point or at a blank.
-    while (column_at(record, j) != '.' && column_at(record, j) != ' ') {
-        j = j + 1;
-        if (j >= record_columns) return false;
+constexpr std::int64_t power_of_ten[max_digits + 1] = {1,
+                                                       10,
+                                                       100,
+                                                       1000,
+                                                       10000,
+                                                       100000,
+                                                       1000000,
+                                                       10000000,
+                                                       100000000,
+                                                       1000000000,
+                                                       10000000000,
+                                                       100000000000,
+                                                       1000000000000,
+                                                       10000000000000,
+                                                       100000000000000,
+                                                       1000000000000000,
+                                                       10000000000000000,
+                                                       100000000000000000,
+                                                       1000000000000000000};
+
+// The digits from column j on, as far as the line holds them: their value
+// (counted modulo 2^64; more than 18 digits are refused anyway) and the
+// column behind them.
+std::int32_t take_digits(const DataRecord& record, std::int32_t j, std::uint64_t& value) {
+    if (j < 1 || j > record.length) return j;
+    const char* p = record.text + (j - 1);
+    const char* const end = record.text + record.length;
+    std::uint64_t v = value;
+    for (; p != end; ++p) {
+        const auto digit = static_cast<unsigned>(*p - '0');
+        if (digit > 9) break;
+        v = v * 10 + digit;
     }
-    std::int64_t whole = 0;
-    digint(status, record, whole, column, j);
-    if (status != 1) return false;
-    if (column_at(record, j) == ' ') {
-        value = static_cast<double>(whole);
+    value = v;
+    return static_cast<std::int32_t>(p - record.text) + 1;
+}
+
+// Whether the digits from `first` up to the column `stop` that ends them
+// form an item part: at most 18 of them, and the column that ends them found
+// before column 200 unless it is the first column of the part.
+bool good_part(std::int32_t first, std::int32_t stop) {
+    return stop - first <= max_digits && (stop == first || stop < record_columns);
+}
+
+// The scan of getreal, silent, in one pass over the columns: false unless
+// digits with at most one point, ended by a blank, begin at the column.
+bool scan_real(const DataRecord& record, std::int32_t& column, double& value) {
+    // The integer part ends at a point or at a blank.
+    std::uint64_t whole = 0;
+    std::int32_t j = take_digits(record, column, whole);
+    const char end = record.column(j);
+    if ((end != '.' && end != ' ') || !good_part(column, j)) return false;
+    if (end == ' ') {
+        value = static_cast<double>(static_cast<std::int64_t>(whole));
         column = j;
         return true;
     }
     j = j + 1;
     column = j;
     // The fraction ends at a blank.
-    while (column_at(record, j) != ' ') {
-        j = j + 1;
-        if (j >= record_columns) return false;
-    }
-    std::int64_t fraction = 0;
-    digint(status, record, fraction, column, j);
-    if (status != 1) return false;
-    std::int64_t scale = 1;
-    for (std::int32_t n = j - column; n > 0; --n) scale = scale * 10;
-    value = static_cast<double>(fraction) / static_cast<double>(scale) + static_cast<double>(whole);
+    std::uint64_t fraction = 0;
+    j = take_digits(record, j, fraction);
+    if (record.column(j) != ' ' || !good_part(column, j)) return false;
+    // Both parts have at most 18 digits: their values as signed 64-bit
+    // integers are the same.
+    value = static_cast<double>(static_cast<std::int64_t>(fraction)) /
+                static_cast<double>(power_of_ten[j - column]) +
+            static_cast<double>(static_cast<std::int64_t>(whole));
     column = j;
     return true;
 }
 
 // The scan of getint, silent: false unless the token up to the next blank,
 // found by column 200, is all digits.
-bool scan_int(const char* record, std::int32_t& column, std::int32_t& value) {
+bool scan_int(const DataRecord& record, std::int32_t& column, std::int32_t& value) {
     std::int32_t j = column + 1;
-    while (column_at(record, j) != ' ') {
+    while (record.column(j) != ' ') {
         if (j >= record_columns) return false;
         j = j + 1;
     }
@@ -97,9 +149,10 @@ bool scan_int(const char* record, std::int32_t& column, std::int32_t& value) {
 
 // An amplitude or a phase: a minus sign belongs to the number that begins in
 // the very next column (a blank there makes the number 0).
-bool signed_number(Console& console, const char* record, std::int32_t& column, double& result) {
+bool signed_number(Console& console, const DataRecord& record, std::int32_t& column,
+                   double& result) {
     double sign = 1.0;
-    if (record[column - 1] == '-') {
+    if (record.column(column) == '-') {
         sign = -1.0;
         column = column + 1;
     }
@@ -114,7 +167,7 @@ bool signed_number(Console& console, const char* record, std::int32_t& column, d
 // The six items of a data record whose first non-blank column is `column`.
 // False for a faulty record; a number that its parser could not read has
 // been echoed by the parser.
-bool data_items(Console& console, const char* record, std::int32_t column, double& frequency,
+bool data_items(Console& console, const DataRecord& record, std::int32_t column, double& frequency,
                 double& amplitude, double& phase) {
     if (column > record_columns - 1) return false;
     std::int32_t status = 0;
@@ -144,7 +197,7 @@ bool data_items(Console& console, const char* record, std::int32_t column, doubl
 
 } // namespace
 
-void digint(std::int32_t& status, const char* record, std::int64_t& value, std::int32_t first,
+void digint(std::int32_t& status, const DataRecord& record, std::int64_t& value, std::int32_t first,
             std::int32_t stop) {
     status = 1;
     value = 0;
@@ -154,7 +207,7 @@ void digint(std::int32_t& status, const char* record, std::int64_t& value, std::
         return;
     }
     for (std::int32_t j = stop - 1; j >= first; --j) {
-        const int digit = static_cast<unsigned char>(column_at(record, j)) - 48;
+        const int digit = static_cast<unsigned char>(record.column(j)) - 48;
         if (digit < 0 || digit > 9) {
             status = -1;
             return;
@@ -164,37 +217,39 @@ void digint(std::int32_t& status, const char* record, std::int64_t& value, std::
     }
 }
 
-void getreal(Console& console, std::int32_t& status, const char* record, std::int32_t& column,
+void getreal(Console& console, std::int32_t& status, const DataRecord& record, std::int32_t& column,
              double& value, std::source_location caller) {
-    TraceFrame frame(caller);
     status = 1;
-    if (!scan_real(record, column, value)) reject(console, status, record);
+    if (!scan_real(record, column, value)) parser_failed(console, status, record, caller);
 }
 
-void getint(Console& console, std::int32_t& status, const char* record, std::int32_t& column,
+void getint(Console& console, std::int32_t& status, const DataRecord& record, std::int32_t& column,
             std::int32_t& value, std::source_location caller) {
-    TraceFrame frame(caller);
     status = 1;
-    if (!scan_int(record, column, value)) reject(console, status, record);
+    if (!scan_int(record, column, value)) parser_failed(console, status, record, caller);
 }
 
 void readdat(RecordSource& file, Console& console, std::int32_t& status, double& frequency,
              double& amplitude, double& phase, std::source_location caller) {
     TraceFrame frame(caller);
-    char record[record_columns];
+    // The record as the file channel hands it over; only its first 200
+    // columns are looked at, and the blanks behind a short line are implied.
+    char line[record_length];
+    DataRecord record{line, 0};
     std::int32_t column = 0;
     for (;;) {
-        if (read_formatted(file, data_record, {Target(record, record_columns)}) !=
-            ReadError::none) {
+        int length = 0;
+        if (file.get_record(line, length, std::source_location::current()) != ReadError::none) {
             status = 0;
             return;
         }
+        record.length = std::min(length, record_columns);
         column = 1;
-        while (column <= record_columns && record[column - 1] == ' ') column = column + 1;
-        if (column <= record_columns) break;
+        while (column <= record.length && line[column - 1] == ' ') column = column + 1;
+        if (column <= record.length) break;
     }
     // Ctrl-Z at the start of a record marks the end of the data.
-    if (record[column - 1] == 26) {
+    if (record.column(column) == 26) {
         status = 0;
         return;
     }

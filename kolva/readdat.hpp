@@ -16,8 +16,25 @@
 
 namespace kolva {
 
-// The record buffer: the first 200 columns of the record last read.
+// The reader looks at the first 200 columns of a record.
 inline constexpr int record_columns = 200;
+
+// A record as the reader sees it: its first 200 columns, of which the line
+// itself holds the first `length`. The columns behind the end of a short
+// line read as blanks; nothing is blank-filled for that, a column is looked
+// up when it is needed.
+struct DataRecord {
+    const char* text = nullptr;
+    std::int32_t length = 0; // 0 .. record_columns
+
+    // Column j (1-based). The columns beyond 200 do not exist, and hold
+    // neither a blank, a point nor a digit.
+    char column(std::int32_t j) const {
+        if (static_cast<std::uint32_t>(j - 1) < static_cast<std::uint32_t>(length))
+            return text[j - 1];
+        return j >= 1 && j <= record_columns ? ' ' : '\0';
+    }
+};
 
 // Reads the next data record of the open file. status 1: frequency (MHz),
 // amplitude (dB) and phase (degrees) are set; 0: no more data; -1: a faulty
@@ -26,17 +43,17 @@ void readdat(textio::RecordSource& file, textio::Console& console, std::int32_t&
              double& frequency, double& amplitude, double& phase,
              std::source_location caller = std::source_location::current());
 
-// The parsers of one item, on the 200-column record; column is 1-based. On
-// success column stands on the blank that ends the item; a failure echoes the
-// record (getreal, getint) and gives status -1.
-void getreal(textio::Console& console, std::int32_t& status, const char* record,
+// The parsers of one item, on the 200 columns of a record; column is 1-based.
+// On success column stands on the blank that ends the item; a failure echoes
+// the record (getreal, getint) and gives status -1.
+void getreal(textio::Console& console, std::int32_t& status, const DataRecord& record,
              std::int32_t& column, double& value,
              std::source_location caller = std::source_location::current());
-void getint(textio::Console& console, std::int32_t& status, const char* record,
+void getint(textio::Console& console, std::int32_t& status, const DataRecord& record,
             std::int32_t& column, std::int32_t& value,
             std::source_location caller = std::source_location::current());
 // The digits of columns first .. stop-1 as an integer; silent on failure.
-void digint(std::int32_t& status, const char* record, std::int64_t& value, std::int32_t first,
+void digint(std::int32_t& status, const DataRecord& record, std::int64_t& value, std::int32_t first,
             std::int32_t stop);
 
 } // namespace kolva

@@ -38,9 +38,12 @@ constexpr std::uint64_t power_of_ten[20] = {1u,
                                             1000000000000000000u,
                                             10000000000000000000u};
 
-// The same powers as doubles; every one of them is exact.
-constexpr double power_of_ten_real[17] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
-                                          1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+// From this magnitude on, a field of d decimals (d <= 17) has more than 16
+// digits and is cut at the 16th: 10^(16 - d). Every one of them is an exact
+// double; 0.1 as a double lies just above one tenth with no double in
+// between, so that the comparison with it is exact as well.
+constexpr double cut_threshold[18] = {1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8,
+                                      1e7,  1e6,  1e5,  1e4,  1e3,  1e2,  1e1,  1e0, 0.1};
 
 constexpr char digit_pairs[] = "00010203040506070809"
                                "10111213141516171819"
@@ -53,32 +56,10 @@ constexpr char digit_pairs[] = "00010203040506070809"
                                "80818283848586878889"
                                "90919293949596979899";
 
+// The count of decimal digits of n; 0 for zero.
 int decimal_length(std::uint64_t n) {
-    if (n == 0) return 0;
     const int guess = (static_cast<int>(std::bit_width(n)) * 1233) >> 12; // log10(2) ~ 1233 / 4096
     return guess + (n >= power_of_ten[guess] ? 1 : 0);
-}
-
-void write_4_digits(std::uint32_t n, char* out) {
-    std::memcpy(out, digit_pairs + 2 * (n / 100), 2);
-    std::memcpy(out + 2, digit_pairs + 2 * (n % 100), 2);
-}
-
-void write_8_digits(std::uint32_t n, char* out) {
-    write_4_digits(n / 10000, out);
-    write_4_digits(n % 10000, out + 4);
-}
-
-// n < 10^17 as exactly 17 digits, leading zeros included: the same few
-// independent steps for every value, where a digit-by-digit loop would be one
-// long chain of divisions.
-constexpr int rounded_digits = 17;
-
-void write_17_digits(std::uint64_t n, char* out) {
-    const std::uint64_t high = n / 100000000; // below 10^9
-    out[0] = static_cast<char>('0' + high / 100000000);
-    write_8_digits(static_cast<std::uint32_t>(high % 100000000), out + 1);
-    write_8_digits(static_cast<std::uint32_t>(n % 100000000), out + 9);
 }
 
 // Writes the decimal digits of n so that they end just before `end`; returns
@@ -99,17 +80,79 @@ char* write_digits_backward(std::uint64_t n, char* end) {
     return end;
 }
 
-// Most of these runs are empty on the common lines; skipping them is worth
-// more than the branch.
-void put_repeated(char*& p, char c, int count) {
-    if (count <= 0) return;
-    std::memset(p, c, static_cast<std::size_t>(count));
-    p += count;
+// n < 10^8 as exactly eight digits: its two halves of four do not wait for
+// each other, and neither do the two pairs of each half.
+[[gnu::always_inline]] inline void write_8_digits(std::uint32_t n, char* out) {
+    const std::uint32_t high = n / 10000;
+    const std::uint32_t low = n % 10000;
+    std::memcpy(out, digit_pairs + 2 * (high / 100), 2);
+    std::memcpy(out + 2, digit_pairs + 2 * (high % 100), 2);
+    std::memcpy(out + 4, digit_pairs + 2 * (low / 100), 2);
+    std::memcpy(out + 6, digit_pairs + 2 * (low % 100), 2);
 }
 
-void put(char*& p, const char* from, int count) {
-    std::memcpy(p, from, static_cast<std::size_t>(count));
-    p += count;
+// Four digits of n < 10^4 in front of `end`, as two pairs.
+[[gnu::always_inline]] inline char* write_4_digits_backward(std::uint32_t n, char* end) {
+    end -= 4;
+    std::memcpy(end, digit_pairs + 2 * (n / 100), 2);
+    std::memcpy(end + 2, digit_pairs + 2 * (n % 100), 2);
+    return end;
+}
+
+// Writes n < 10^count as exactly `count` digits (count <= 20), leading zeros
+// included, so that they end just before `end`; returns the first one.
+// Groups of eight from the back while more than eight are left; the last
+// eight or fewer (the only ones of the common fields) by four, two and one
+// in 32-bit arithmetic.
+[[gnu::always_inline]] inline char* write_digits_backward(std::uint64_t n, int count, char* end) {
+    for (; count > 8; count -= 8) {
+        end -= 8;
+        write_8_digits(static_cast<std::uint32_t>(n % 100000000), end);
+        n /= 100000000;
+    }
+    auto rest = static_cast<std::uint32_t>(n); // below 10^8 now
+    if (count >= 4) {
+        end = write_4_digits_backward(rest % 10000, end);
+        rest /= 10000;
+        count -= 4;
+    }
+    if (count >= 4) {
+        end = write_4_digits_backward(rest, end);
+        rest = 0;
+        count -= 4;
+    }
+    if (count >= 2) {
+        end -= 2;
+        std::memcpy(end, digit_pairs + 2 * (rest % 100), 2);
+        rest /= 100;
+        count -= 2;
+    }
+    if (count > 0) *--end = static_cast<char>('0' + rest);
+    return end;
+}
+
+// A run of one character in front of `end`; returns its first column. The
+// runs of a field (zeros of a cut value, blanks past the eighth column) are
+// empty on almost every line.
+char* write_backward(char c, int count, char* end) {
+    for (; count > 0; --count) [[unlikely]]* --end = c;
+    return end;
+}
+
+// Sets the first min(w, 8) columns blank with one or two stores of a fixed
+// size (overlapping for w < 8); returns the end of what is blank. Fields
+// narrower than four columns are left alone.
+[[gnu::always_inline]] inline const char* blank_front(int w, char* out) {
+    if (w >= 8) {
+        std::memcpy(out, "        ", 8);
+        return out + 8;
+    }
+    if (w >= 4) {
+        std::memcpy(out, "    ", 4);
+        std::memcpy(out + w - 4, "    ", 4);
+        return out + w;
+    }
+    return out;
 }
 
 void fill_asterisks(int w, char* out) {
@@ -135,104 +178,134 @@ bool write_special(std::uint64_t bits, int w, char* out) {
     return true;
 }
 
-// The magnitude rounded for the field: units * 10^-decimals, with
-// decimals <= d. When decimals < d, the significant-digit limit cut the value
-// and the d - decimals digits behind are zeros; a negative decimals puts
-// zeros in front of the point too.
+// The magnitude rounded for the field, split at the point. In front of it:
+// the digits of `whole`, then `integer_zeros` zeros (a value beyond 10^16 cut
+// at its 16th significant digit). Behind it: `fraction` as exactly
+// `fraction_digits` digits, then zeros up to d (where the significant-digit
+// limit cut the value).
 struct Rounded {
-    std::uint64_t units;
-    int decimals;
+    std::uint64_t whole = 0;
+    int integer_zeros = 0;
+    std::uint64_t fraction = 0;
+    int fraction_digits = 0;
 };
 
-// The quick route: |value| below 10^16 and d <= 17, so that the scaled
-// significand fits in 128 bits and the rounded result in 64.
+// The quick route: |value| below 10^16 and d <= 17, so that the part behind
+// the point scaled by 10^d fits in 128 bits and the whole number in 64. The
+// cases that are rare on a run's lines (a value cut at 16 digits, a whole
+// number, a carry, a field too narrow) are marked unlikely, so that the
+// common path is laid out straight.
 constexpr double quick_limit = 1e16;
 constexpr int quick_max_decimals = 17;
 
-// significand * 2^exponent * 10^decimals rounded half away from zero, where
-// the result is known to be at most 10^16 and decimals <= 17.
-std::uint64_t scale_and_round(std::uint64_t significand, int exponent, int decimals) {
-    if (exponent >= 0) return (significand << exponent) * power_of_ten[decimals];
-    const int shift = -exponent;
-    const uint128 scaled = uint128{significand} * power_of_ten[decimals]; // below 2^110
-    if (shift > 111) return 0; // below a quarter of a unit
-    const uint128 whole = scaled >> shift;
-    const uint128 remainder = scaled - (whole << shift);
-    const uint128 half = uint128{1} << (shift - 1);
-    return static_cast<std::uint64_t>(whole) + (remainder >= half ? 1 : 0);
-}
-
 Rounded round_quickly(std::uint64_t bits, double magnitude, int d) {
     const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-    if (biased == 0 && fraction == 0) return {0, d};
-    const std::uint64_t significand = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+    const std::uint64_t fraction_bits = bits & ((std::uint64_t{1} << 52) - 1);
+    const std::uint64_t significand =
+        biased == 0 ? fraction_bits : fraction_bits | (std::uint64_t{1} << 52);
     const int exponent = biased == 0 ? -1074 : biased - 1075;
 
     // The limit cuts the field when the value has more than 16 - d digits in
-    // front of the point (d = 17: from one tenth on). Every 10^k used here is
-    // an exact double, and so is the comparison; 0.1 as a double lies just
-    // above one tenth with no double in between, so that comparison is exact
-    // as well.
-    int decimals = d;
-    const int free_digits = significant_digits - d;
-    const double threshold = free_digits >= 0 ? power_of_ten_real[free_digits] : 0.1;
-    if (magnitude >= threshold) {
-        int integer_digits = 0; // 10^(integer_digits - 1) <= magnitude < 10^integer_digits
-        while (integer_digits < significant_digits &&
-               magnitude >= power_of_ten_real[integer_digits])
-            ++integer_digits;
-        decimals = significant_digits - integer_digits;
+    // front of the point (d = 17: from one tenth on).
+    Rounded r;
+    r.fraction_digits = d;
+    if (magnitude >= cut_threshold[d]) [[unlikely]] {
+        // Below 10^16 the whole number in front of the point has as many
+        // digits as the value itself.
+        const auto integer_digits = decimal_length(static_cast<std::uint64_t>(magnitude));
+        r.fraction_digits = significant_digits - integer_digits;
     }
-    return {scale_and_round(significand, exponent, decimals), decimals};
+
+    // significand * 2^exponent is a whole number, or whole + part / 2^shift
+    // with part < 2^shift. Rounded half away from zero at 10^-decimals, the
+    // part is part * 10^decimals / 2^shift plus one half, cut to a whole
+    // number. For shift < 64 the part, moved up to bit 64, is a 64-bit binary
+    // fraction: times 10^decimals, the upper 64 bits of the product are the
+    // digits behind the point and the lower 64 the rest, at least one half
+    // when their top bit is set. A smaller value takes the 128-bit product
+    // (below 2^110) shifted. A carry out of the decimals (0.9999 to 1.000)
+    // goes to the whole number.
+    if (exponent >= 0) [[unlikely]] {
+        r.whole = significand << exponent;
+        return r;
+    }
+    const int shift = -exponent;
+    const std::uint64_t unit = power_of_ten[r.fraction_digits];
+    if (shift < 64) [[likely]] {
+        r.whole = significand >> shift;
+        const uint128 product = uint128{significand << (64 - shift)} * unit;
+        r.fraction =
+            static_cast<std::uint64_t>(product >> 64) + (static_cast<std::uint64_t>(product) >> 63);
+    } else if (shift <= 110) {
+        const uint128 scaled = uint128{significand} * unit;
+        r.fraction = static_cast<std::uint64_t>(((scaled >> (shift - 1)) + 1) >> 1);
+    } // else below half a unit of the last decimal
+    if (r.fraction == unit) [[unlikely]] {
+        r.fraction = 0;
+        ++r.whole;
+    }
+    return r;
 }
 
 Rounded round_exactly(double value, int d) {
     const ExactDecimal exact(value);
-    if (exact.is_zero()) return {0, d};
+    Rounded r;
+    r.fraction_digits = d;
+    if (exact.is_zero()) return r;
     const int integer_digits = exact.leading_place() + 1; // 0 or less below 1
     const int decimals = std::min(d, significant_digits - integer_digits);
-    return {exact.rounded(decimals), decimals};
+    const std::uint64_t units = exact.rounded(decimals); // units of 10^-decimals
+    if (decimals < 0) {
+        r.whole = units;
+        r.integer_zeros = -decimals;
+        r.fraction_digits = 0;
+    } else if (decimals < 20) {
+        r.whole = units / power_of_ten[decimals];
+        r.fraction = units % power_of_ten[decimals];
+        r.fraction_digits = decimals;
+    } else {
+        r.fraction = units; // far below 1: behind the point come zeros first
+        r.fraction_digits = decimals;
+    }
+    return r;
 }
 
-// Sign, integer part ("0" when zero), point, d decimals, right-aligned in w.
-void write_fixed(bool negative, Rounded r, int w, int d, char* out) {
-    // r.units split at the point: the integer part is its digits in front of
-    // the last max(decimals, 0), and zeros behind them for a negative
-    // decimals; the decimals are those last digits (the zeros in front of a
-    // short value's digits come with the 17 written) and the zeros of a cut
-    // value behind them.
-    char digits[rounded_digits];
-    write_17_digits(r.units, digits);
-    const char* const digits_end = digits + rounded_digits;
-    const int own_decimals = std::max(r.decimals, 0);
-    const int integer_digits = std::max(decimal_length(r.units) - own_decimals, 0);
-    const int integer_zeros = r.decimals < 0 ? -r.decimals : 0;
-    const int buffered_decimals = std::min(own_decimals, rounded_digits);
-    const int leading_decimal_zeros = own_decimals - buffered_decimals;
-    const int trailing_zeros = d - own_decimals;
-
-    const bool zero_integer = integer_digits == 0;
-    const bool minus = negative && r.units != 0; // a value rounded to zero has no sign
-    int length = (minus ? 1 : 0) + (zero_integer ? 1 : integer_digits + integer_zeros) + 1 + d;
-    bool write_zero = zero_integer;
-    if (length > w) {
+// Sign, integer part ("0" when zero), point, d decimals, right-aligned in w;
+// written from the last column to the first. The blanks in front are a few
+// columns on every line of a run: the first eight columns of a field are set
+// blank at once beforehand, and the number is written over them. Inlined
+// in both routes: the quick one is short enough for the call to show.
+[[gnu::always_inline]] inline void write_fixed(bool negative, const Rounded& r, int w, int d,
+                                               char* out) {
+    const bool minus = negative && (r.whole != 0 || r.fraction != 0); // zero has no sign
+    // The columns left in front of the point for the digits of the whole
+    // number; "0" takes one when it is zero.
+    const int room = w - d - 1 - (minus ? 1 : 0) - r.integer_zeros;
+    const bool zero_whole = r.whole == 0;
+    const bool fits =
+        zero_whole ? room >= 1 : room >= 20 || (room >= 1 && r.whole < power_of_ten[room]);
+    bool write_zero = zero_whole;
+    if (!fits) [[unlikely]] {
         // One column short: a value below 1 begins with the point instead.
-        if (length != w + 1 || !zero_integer) return fill_asterisks(w, out);
+        if (!zero_whole || room != 0) return fill_asterisks(w, out);
         write_zero = false;
-        --length;
     }
 
-    char* p = out;
-    put_repeated(p, ' ', w - length);
-    if (minus) *p++ = '-';
-    if (write_zero) *p++ = '0';
-    put(p, digits_end - own_decimals - integer_digits, integer_digits);
-    put_repeated(p, '0', integer_zeros);
-    *p++ = '.';
-    put_repeated(p, '0', leading_decimal_zeros);
-    put(p, digits_end - buffered_decimals, buffered_decimals);
-    put_repeated(p, '0', trailing_zeros);
+    const char* const blanked = blank_front(w, out);
+    char* p = out + w;
+    p = write_backward('0', d - r.fraction_digits, p);
+    // A 64-bit fraction has at most 20 digits; a longer one (a tiny value on
+    // the exact route) has only zeros in front of them.
+    constexpr int fraction_limit = 20;
+    p = write_digits_backward(r.fraction, std::min(r.fraction_digits, fraction_limit), p);
+    p = write_backward('0', r.fraction_digits - fraction_limit, p);
+    *--p = '.';
+    p = write_backward('0', r.integer_zeros, p);
+    p = write_digits_backward(r.whole, p);
+    if (write_zero) *--p = '0';
+    if (minus) *--p = '-';
+    if (p > blanked) [[unlikely]]
+        write_backward(' ', static_cast<int>(p - blanked), p);
 }
 
 // Exponent form of the free-form real: 16 significant digits as one digit,
@@ -266,19 +339,19 @@ void write_exponent_form(double value, char* out) {
     std::memcpy(out + free_real_width - length, text, static_cast<std::size_t>(length));
 }
 
+// Iw, written from the last column to the first like Fw.d.
 void write_integer(std::int32_t value, int w, char* out) {
     const bool negative = value < 0;
     const std::uint32_t magnitude =
         negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    char digits[12];
-    char* const end = digits + sizeof digits;
-    char* first = write_digits_backward(magnitude, end);
-    if (first == end) *--first = '0';
-    if (negative) *--first = '-';
-    const auto length = static_cast<int>(end - first);
-    if (length > w) return fill_asterisks(w, out);
-    std::memset(out, ' ', static_cast<std::size_t>(w - length));
-    std::memcpy(out + w - length, first, static_cast<std::size_t>(length));
+    // The columns left for the digits; zero has one, "0".
+    const int room = w - (negative ? 1 : 0);
+    if (room < 1 || (room < 10 && magnitude >= power_of_ten[room])) return fill_asterisks(w, out);
+    const char* const blanked = blank_front(w, out);
+    char* p = write_digits_backward(magnitude, out + w);
+    if (magnitude == 0) *--p = '0';
+    if (negative) *--p = '-';
+    if (p > blanked) write_backward(' ', static_cast<int>(p - blanked), p);
 }
 
 } // namespace
@@ -287,19 +360,18 @@ void integer_field(std::int32_t value, int w, char* out) {
     write_integer(value, w, out);
 }
 
-void fixed_field(double value, int w, int d, char* out) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    if (write_special(bits, w, out)) return;
-    const double magnitude = std::fabs(value);
-    const Rounded r = magnitude < quick_limit && d <= quick_max_decimals
-                          ? round_quickly(bits, magnitude, d)
-                          : round_exactly(value, d);
-    write_fixed(std::signbit(value), r, w, d, out);
-}
-
 void exact_fixed_field(double value, int w, int d, char* out) {
     if (write_special(std::bit_cast<std::uint64_t>(value), w, out)) return;
     write_fixed(std::signbit(value), round_exactly(value, d), w, d, out);
+}
+
+void fixed_field(double value, int w, int d, char* out) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const double magnitude = std::fabs(value);
+    // Not-a-number and infinity fail the first test and go the exact way.
+    if (!(magnitude < quick_limit) || d > quick_max_decimals) [[unlikely]]
+        return exact_fixed_field(value, w, d, out);
+    write_fixed((bits >> 63) != 0, round_quickly(bits, magnitude, d), w, d, out);
 }
 
 void free_integer_field(std::int32_t value, char* out) {

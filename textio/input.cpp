@@ -1,7 +1,9 @@
 #include "textio/input.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <system_error>
 
 namespace textio {
@@ -76,16 +78,15 @@ std::string_view read_error_text(ReadError e) {
     return {};
 }
 
-void read_text_field(std::string_view columns, char* target, int target_length) {
+void read_text_field(std::string_view columns, int w, char* target, int target_length) {
     if (target_length <= 0) return;
-    const auto length = static_cast<std::size_t>(target_length);
-    if (columns.size() >= length) {
-        columns.remove_prefix(columns.size() - length);
-        columns.copy(target, length);
-        return;
-    }
-    const std::size_t copied = columns.copy(target, columns.size());
-    for (std::size_t i = copied; i < length; ++i) target[i] = ' ';
+    // The target takes the field from its column w - L on (from its first
+    // column when the field is narrower), as far as the record goes.
+    const auto skipped = static_cast<std::size_t>(w > target_length ? w - target_length : 0);
+    const std::string_view taken = columns.substr(std::min(skipped, columns.size()));
+    const std::size_t copied =
+        taken.copy(target, std::min(taken.size(), static_cast<std::size_t>(target_length)));
+    std::memset(target + copied, ' ', static_cast<std::size_t>(target_length) - copied);
 }
 
 ReadError read_integer_field(std::string_view columns, std::int32_t& value) {

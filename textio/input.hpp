@@ -22,10 +22,11 @@ enum class ReadError {
 // The message of the run-time error report for a failed read.
 std::string_view read_error_text(ReadError e);
 
-// Aw into a text target of length L: w columns (already blank-padded by the
-// caller to w characters). w == L: as they stand; w > L: the rightmost L;
-// w < L: the w characters followed by blanks.
-void read_text_field(std::string_view columns, char* target, int target_length);
+// Aw into a text target of length L: w columns, of which `columns` holds
+// the ones present in the record (a short line ends before them; the missing
+// ones read as blanks). w == L: as they stand; w > L: the rightmost L; w < L:
+// the w characters followed by blanks.
+void read_text_field(std::string_view columns, int w, char* target, int target_length);
 
 // Iw: blanks ignored anywhere, optional sign, digits; all blanks give 0.
 // A sign without digits or any other character is bad_character, also in a

@@ -1,5 +1,6 @@
 #include "textio/layout.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -107,36 +108,31 @@ void write_formatted(RecordSink& sink, std::span<const Item> layout, std::span<c
     for (;;) {
         bool took_value = false;
         for (const Item& item : layout) {
+            if (item.kind == ItemKind::literal) {
+                const auto size = static_cast<int>(item.text.size());
+                for (int n = 0; n < item.repeat; ++n)
+                    std::memcpy(r.reserve(size), item.text.data(), item.text.size());
+                continue;
+            }
+            if (item.kind == ItemKind::record_break) {
+                for (int n = 0; n < item.repeat; ++n) r.end();
+                continue;
+            }
+            // A field: n of them, as long as values remain.
             for (int n = 0; n < item.repeat; ++n) {
-                switch (item.kind) {
-                case ItemKind::literal:
-                    std::memcpy(r.reserve(static_cast<int>(item.text.size())), item.text.data(),
-                                item.text.size());
-                    continue;
-                case ItemKind::record_break:
-                    r.end();
-                    continue;
-                default:
-                    break;
-                }
                 if (!cursor.remaining()) {
                     r.end();
                     return;
                 }
                 took_value = true;
-                switch (item.kind) {
-                case ItemKind::text:
+                if (item.kind == ItemKind::fixed) {
+                    const double value = cursor.take_real(where);
+                    fixed_field(value, item.width, item.digits, r.reserve(item.width));
+                } else if (item.kind == ItemKind::integer) {
+                    const std::int32_t value = cursor.take_integer(where);
+                    integer_field(value, item.width, r.reserve(item.width));
+                } else {
                     put_text_field(r, cursor.take_text(where), item.width);
-                    break;
-                case ItemKind::integer:
-                    integer_field(cursor.take_integer(where), item.width, r.reserve(item.width));
-                    break;
-                case ItemKind::fixed:
-                    fixed_field(cursor.take_real(where), item.width, item.digits,
-                                r.reserve(item.width));
-                    break;
-                default:
-                    break;
                 }
             }
         }
@@ -190,13 +186,13 @@ ReadError read_formatted(RecordSource& source, std::span<const Item> layout,
     if (const ReadError e = source.get_record(record, length, where); e != ReadError::none) {
         return e;
     }
-    // A field behind the end of a short line reads blanks.
-    std::memset(record + length, ' ', static_cast<std::size_t>(record_length - length));
+    // The columns of a field that the record holds; a field behind the end of
+    // a short line reads blanks, which the field readers supply themselves.
     int column = 0;
     const Target* target = targets.begin();
     auto columns = [&](int width) {
-        const int start = column < record_length ? column : record_length;
-        const int end = column + width < record_length ? column + width : record_length;
+        const int start = std::min(column, length);
+        const int end = std::min(column + width, length);
         column += width;
         return std::string_view(record + start, static_cast<std::size_t>(end - start));
     };
@@ -214,12 +210,7 @@ ReadError read_formatted(RecordSource& source, std::span<const Item> layout,
             case ItemKind::text: {
                 if (t.kind != Target::Kind::text) layout_mismatch(where);
                 const int width = item.width == 0 ? t.length : item.width;
-                char padded[record_length];
-                const std::string_view cols = columns(width);
-                std::memcpy(padded, cols.data(), cols.size());
-                std::memset(padded + cols.size(), ' ',
-                            static_cast<std::size_t>(width) - cols.size());
-                read_text_field({padded, static_cast<std::size_t>(width)}, t.text, t.length);
+                read_text_field(columns(width), width, t.text, t.length);
                 break;
             }
             case ItemKind::integer:

@@ -87,15 +87,20 @@ LineSource::Got LineSource::next(char* record, int capacity, int& length, bool c
         }
         const char* p = buffer_ + pos_;
         const std::size_t avail = len_ - pos_;
-        // Find the end of the line, or a Ctrl-Z, within what is buffered.
-        std::size_t k = 0;
-        while (k < avail && p[k] != '\n' && p[k] != 26) ++k;
-        // Keep what still fits, plus one byte so that a CR in front of the
-        // line feed can be told from a character of the record.
-        for (std::size_t i = 0; i < k; ++i) {
-            if (length < capacity) record[length++] = p[i];
-            ++total;
-        }
+        // The end of the line within what is buffered, then a Ctrl-Z in
+        // front of it.
+        const void* line_feed = std::memchr(p, '\n', avail);
+        std::size_t k =
+            line_feed ? static_cast<std::size_t>(static_cast<const char*>(line_feed) - p) : avail;
+        if (const void* eof = std::memchr(p, 26, k))
+            k = static_cast<std::size_t>(static_cast<const char*>(eof) - p);
+        // Keep what still fits, and count the rest, so that a CR in front of
+        // the line feed can be told from a character of the record.
+        const auto room = static_cast<std::size_t>(capacity - length);
+        const std::size_t kept = k < room ? k : room;
+        std::memcpy(record + length, p, kept);
+        length += static_cast<int>(kept);
+        total += static_cast<long>(k);
         if (k > 0) {
             last_cr = p[k - 1] == '\r';
             any = true;

@@ -1,6 +1,7 @@
 #include "textio/replace.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstddef>
@@ -102,8 +103,11 @@ int create_named(int dir_fd, Make make) {
 
 // Links the unnamed file fd under `name` in dir_fd.
 int link_unnamed(int fd, int dir_fd, const char* name) {
-    char proc[40];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    // The path by plain digits: the formatted print would bring its share of
+    // the C library into memory for this one name.
+    char proc[40] = "/proc/self/fd/";
+    constexpr std::size_t prefix = sizeof "/proc/self/fd/" - 1;
+    *std::to_chars(proc + prefix, proc + sizeof proc - 1, fd).ptr = '\0';
     if (linkat(AT_FDCWD, proc, dir_fd, name, AT_SYMLINK_FOLLOW) == 0) return 0;
     if (errno != ENOENT) return -1;
     // No /proc: the descriptor itself, which needs the right to search any

@@ -4,6 +4,7 @@
 // sees that count, so it is checked with the status.
 #include "kolva/readdat.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -258,25 +259,46 @@ struct Parsed {
     int echoes = 0;
 };
 
+// Each parser runs on the line as the reader holds it (the columns behind a
+// short line implied blanks) and on the same line blank-filled to 200
+// columns: both must read alike, and echo all 200 columns.
 struct ParserTest : ::testing::Test {
     testing_support::ConsoleCapture capture{""};
 
-    Parsed real(const std::string& line, std::int32_t column, double& value) {
+    template <typename Parse>
+    Parsed both_forms(const std::string& line, std::int32_t column, Parse parse) {
         const std::string record = record_of(line);
-        Parsed p;
-        p.column = column;
-        const std::string before = capture.output();
-        getreal(capture.console(), p.status, record.data(), p.column, value);
-        p.echoes = echoes_of(capture.output().substr(before.size()), record);
+        const std::string held = line.substr(0, 200);
+        Parsed results[2];
+        const kolva::DataRecord forms[2] = {{held.data(), static_cast<std::int32_t>(held.size())},
+                                            {record.data(), 200}};
+        for (int i = 0; i < 2; ++i) {
+            Parsed& p = results[i];
+            p.column = column;
+            const std::string before = capture.output();
+            parse(forms[i], p, i);
+            p.echoes = echoes_of(capture.output().substr(before.size()), record);
+        }
+        EXPECT_EQ(results[0].status, results[1].status) << "short and blank-filled line differ";
+        EXPECT_EQ(results[0].column, results[1].column) << "short and blank-filled line differ";
+        return results[0];
+    }
+    Parsed real(const std::string& line, std::int32_t column, double& value) {
+        double filled = value;
+        const Parsed p =
+            both_forms(line, column, [&](const kolva::DataRecord& r, Parsed& q, int form) {
+                getreal(capture.console(), q.status, r, q.column, form == 0 ? value : filled);
+            });
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(filled));
         return p;
     }
     Parsed integer(const std::string& line, std::int32_t column, std::int32_t& value) {
-        const std::string record = record_of(line);
-        Parsed p;
-        p.column = column;
-        const std::string before = capture.output();
-        getint(capture.console(), p.status, record.data(), p.column, value);
-        p.echoes = echoes_of(capture.output().substr(before.size()), record);
+        std::int32_t filled = value;
+        const Parsed p =
+            both_forms(line, column, [&](const kolva::DataRecord& r, Parsed& q, int form) {
+                getint(capture.console(), q.status, r, q.column, form == 0 ? value : filled);
+            });
+        EXPECT_EQ(value, filled);
         return p;
     }
 };
@@ -405,7 +427,9 @@ TEST_F(ParserTest, GetintTokens) {
 }
 
 TEST(Digint, ColumnsFromFirstUpToStop) {
-    const std::string record = record_of("12345 999999999 12x45 98765 x");
+    // As the reader holds the line: the columns behind it are implied blanks.
+    const std::string line = "12345 999999999 12x45 98765 x";
+    const kolva::DataRecord record{line.data(), static_cast<std::int32_t>(line.size())};
     struct Case {
         std::int32_t first;
         std::int32_t stop;
@@ -420,13 +444,15 @@ TEST(Digint, ColumnsFromFirstUpToStop) {
         // A non-digit: the value of the digits to its right.
         {17, 22, -1, 45},
         {29, 30, -1, 0},
-        {1, 7, -1, 0}, // the blank behind the item is not a digit
+        {1, 7, -1, 0},   // the blank behind the item is not a digit
+        {30, 31, -1, 0}, // nor is one behind the end of the line
+        {31, 31, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.stop));
         std::int32_t status = 99;
         std::int64_t value = -5;
-        digint(status, record.data(), value, c.first, c.stop);
+        digint(status, record, value, c.first, c.stop);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(value, c.value);
     }

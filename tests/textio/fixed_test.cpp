@@ -226,6 +226,24 @@ TEST(FixedField, ExtremeMagnitudes) {
     EXPECT_EQ(fixed(std::numeric_limits<double>::min(), 332, 330), smallest_normal);
 }
 
+// The blanks in front of a short number, in narrow and in wide fields: every
+// column from the first to the sign or the first digit is a blank.
+TEST(FixedField, BlanksInFrontOfShortNumbers) {
+    const FixedCase cases[] = {
+        {5.0, 4, 0, "  5."},
+        {5.0, 5, 0, "   5."},
+        {5.0, 7, 0, "     5."},
+        {-5.0, 7, 0, "    -5."},
+        {0.25, 7, 1, "    0.3"},
+        {5.0, 8, 0, "      5."},
+        {-5.0, 9, 0, "      -5."},
+        {5.0, 12, 0, "          5."},
+        {-0.5, 20, 2, "               -0.50"},
+        {7.0, 40, 1, "                                     7.0"},
+    };
+    for (const auto& c : cases) expect_fixed(c);
+}
+
 TEST(FixedField, NotANumberAndInfinityBySignBit) {
     const FixedCase cases[] = {
         {inf, 15, 10, "            inf"},

@@ -92,22 +92,34 @@ TEST(ReadErrorText, MessagesOfTheRunTimeReport) {
 }
 
 TEST(TextField, FillsExactlyTheTargetLength) {
+    // The columns present in the record; the field's other columns, behind
+    // the end of a short line, are blanks.
     const struct {
         std::string_view columns;
+        int w;
         int length;
         std::string_view expected;
     } cases[] = {
-        {"HEIGHT     ", 11, "HEIGHT     "}, // as wide as the target: as it stands
-        {"ABCDEFGH", 3, "FGH"},             // wider: the rightmost characters
-        {"AB", 5, "AB   "},                 // narrower: blank-padded
-        {"", 4, "    "},
-        {"  x ", 4, "  x "}, // blanks are kept, not trimmed
+        {"HEIGHT     ", 11, 11, "HEIGHT     "}, // as wide as the target: as it stands
+        {"ABCDEFGH", 8, 3, "FGH"},              // wider: the rightmost characters
+        {"AB", 2, 5, "AB   "},                  // narrower: blank-padded
+        {"", 0, 4, "    "},
+        {"  x ", 4, 4, "  x "}, // blanks are kept, not trimmed
+        // Short lines: the missing columns are blanks, also among the rightmost.
+        {"HEIGHT", 11, 11, "HEIGHT     "},
+        {"", 11, 11, "           "},
+        {"ABCDEF", 8, 4, "EF  "}, // the rightmost 4 of "ABCDEF  "
+        {"AB", 8, 3, "   "},      // of "AB      "
+        {"ABC", 5, 3, "C  "},     // of "ABC  "
+        {"ABCDEFGH", 8, 8, "ABCDEFGH"},
+        {"AB", 3, 5, "AB   "}, // "AB " and blanks
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(bracketed(c.columns) + " into " + std::to_string(c.length));
+        SCOPED_TRACE(bracketed(c.columns) + " of A" + std::to_string(c.w) + " into " +
+                     std::to_string(c.length));
         std::array<char, 16> target;
         target.fill('#');
-        read_text_field(c.columns, target.data(), c.length);
+        read_text_field(c.columns, c.w, target.data(), c.length);
         EXPECT_EQ(std::string_view(target.data(), c.expected.size()), c.expected);
         EXPECT_EQ(target[c.length], '#') << "wrote past the target";
     }
@@ -345,7 +357,7 @@ ParameterRecord read_parameter_record(std::string line) {
     line.resize(30, ' '); // a short line reads blanks in the missing columns
     const std::string_view record = line;
     ParameterRecord r;
-    read_text_field(record.substr(0, 11), r.keyword.data(), 11);
+    read_text_field(record.substr(0, 11), 11, r.keyword.data(), 11);
     r.error = read_integer_field(record.substr(11, 4), r.control);
     if (r.error == ReadError::none) r.error = read_real_field(record.substr(15, 15), 10, r.value);
     return r;
