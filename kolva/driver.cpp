@@ -1,11 +1,10 @@
 #include "kolva/driver.hpp"
 
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 #include "kolva/run.hpp"
+#include "textio/console_host.hpp"
 #include "textio/layout.hpp"
 
 namespace kolva {
@@ -96,20 +95,6 @@ void main_line(Run& run) {
     throw Stop{};
 }
 
-// A standard stream that the caller left closed would otherwise be taken by
-// the first file opened, and console lines would land in CMPLXAMP.TXT.
-void keep_standard_streams() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0) {
-            const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-            if (null >= 0 && null != fd) {
-                ::dup2(null, fd);
-                ::close(null);
-            }
-        }
-    }
-}
-
 } // namespace
 
 int run_on(Console& console) {
@@ -127,7 +112,7 @@ int run_on(Console& console) {
 }
 
 int run_program() {
-    keep_standard_streams();
+    prepare_standard_streams();
     install_interrupt_handler();
     static Console console(0, 1);
     return run_on(console);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "plot/cli.hpp"
+#include "plot/output_folder.hpp"
 
 namespace {
 
@@ -20,6 +21,7 @@ namespace {
 
 int main(int argc, char** argv) {
     std::set_new_handler(out_of_memory);
+    kolva_plot::remove_temporary_files_on_signals();
     int status = 1;
     try {
         std::ios::sync_with_stdio(false); // allocates the streams' buffers

@@ -1,6 +1,8 @@
 #include "plot/output_folder.hpp"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,7 +36,49 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// The temporary file being written, for the signal handler: a report folder
+// that a lab keeps must not fill with stray files from runs stopped by
+// Ctrl-C, a closed terminal or a shutdown. armed_folder (the folder's
+// descriptor, -1 for none) is set after the name and cleared before the next
+// one, so that the handler only ever reads a whole name.
+volatile std::sig_atomic_t armed_folder = -1;
+char armed_name[64];
+
+extern "C" void remove_temporary_and_stop(int signal) {
+    if (armed_folder >= 0) ::unlinkat(armed_folder, armed_name, 0);
+    // Ended by the same signal, so that the caller sees it in the status:
+    // delivered with its default action once this handler returns.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void arm(int folder, const std::string& name) {
+    std::memcpy(armed_name, name.c_str(), name.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    armed_folder = folder;
+}
+
+void disarm() {
+    armed_folder = -1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
 } // namespace
+
+void remove_temporary_files_on_signals() {
+    struct sigaction action {};
+    action.sa_handler = remove_temporary_and_stop;
+    sigemptyset(&action.sa_mask);
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (const int s : signals) sigaddset(&action.sa_mask, s);
+    for (const int s : signals) {
+        struct sigaction old {};
+        // A signal the caller set to be ignored (nohup, trap '' TERM) stays so.
+        if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+            ::sigaction(s, &action, nullptr);
+        }
+    }
+}
 
 OutputFolder::OutputFolder(const fs::path& path, bool follow_link) : path_(path) {
     const std::string p = path.string();
@@ -79,10 +123,13 @@ void OutputFolder::write(std::string_view name, std::string_view bytes) const {
     // never opened; the next number is tried instead.
     for (unsigned n = 0; fd < 0; ++n) {
         temporary = ".kolva-plot-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+        static_assert(sizeof armed_name > sizeof ".kolva-plot--.tmp" + 2 * 10);
+        arm(fd_, temporary);
         fd = ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       0666);
         const int e = errno;
         if (fd < 0 && (e != EEXIST || n >= 1000)) {
+            disarm();
             throw PlotError{shown + ": cannot write: " + cause(e)};
         }
     }
@@ -96,9 +143,13 @@ void OutputFolder::write(std::string_view name, std::string_view bytes) const {
     // writing. A reader of the folder may find the name missing for that
     // moment, never a file half written.
     if (written && closed) ::unlinkat(fd_, target.c_str(), 0);
-    if (written && closed && ::renameat(fd_, temporary.c_str(), fd_, target.c_str()) == 0) return;
+    if (written && closed && ::renameat(fd_, temporary.c_str(), fd_, target.c_str()) == 0) {
+        disarm();
+        return;
+    }
     if (written && closed) e = errno;
     ::unlinkat(fd_, temporary.c_str(), 0);
+    disarm();
     throw PlotError{shown + ": cannot write: " + cause(e)};
 }
 

@@ -41,4 +41,9 @@ private:
     int fd_ = -1;
 };
 
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file being written
+// and then end the process by that signal, as they would have without it.
+// Signals the caller set to be ignored stay ignored. Called once, by main.
+void remove_temporary_files_on_signals();
+
 } // namespace kolva_plot

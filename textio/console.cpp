@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "textio/console_host.hpp"
+
 namespace textio {
 
 Console::Console(int input_fd, int output_fd) : out_fd_(output_fd) {
@@ -14,7 +16,7 @@ bool Console::send(std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(out_fd_, p, left);
+        const long n = write_output(out_fd_, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "textio/console_host.hpp"
 #include "textio/runctl.hpp"
 
 namespace textio {
@@ -117,7 +118,7 @@ namespace {
 // 0, or the cause.
 int write_all(int fd, const char* p, std::size_t left) {
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
+        const long n = write_output(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;

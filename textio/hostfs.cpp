@@ -11,20 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "str/ascii.hpp"
+#include "textio/hostfile.hpp"
 
 namespace textio {
 namespace {
 
 using Opened = HostFs::Opened;
-
-// Longest single name the host accepts; anything longer cannot be there.
-constexpr std::size_t max_name = NAME_MAX;
+using hostfile::Kind;
+using hostfile::max_name;
 
 bool is_separator(char c) {
     return c == '\\' || c == '/';
@@ -32,6 +27,18 @@ bool is_separator(char c) {
 
 bool is_dot_name(std::string_view name) {
     return name == "." || name == "..";
+}
+
+// A name the listing lacks that the host's own case rule may still find.
+bool ask_host(std::string_view name) {
+    if constexpr (!hostfile::folds_national_letters) {
+        return false;
+    } else {
+        for (const char ch : name) {
+            if (static_cast<unsigned char>(ch) > 127) return true;
+        }
+        return false;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -42,14 +49,14 @@ struct Dir;
 struct Entry {
     std::uint32_t offset; // of the name in Dir::names and Dir::folded
     std::uint16_t length;
-    unsigned char type;   // d_type of the listing
+    Kind type;            // as the listing says
     Dir* child = nullptr; // this entry as a directory, once a path went through it
 };
 
 struct Dir {
     enum class State : unsigned char { listed, unlisted, missing };
 
-    // host path with a trailing '/', empty for the current directory; the
+    // host path with a trailing separator, empty for the current directory; the
     // first spelling by which the directory was reached
     std::string host;
     State state = State::missing;
@@ -101,45 +108,24 @@ long find(const Dir& d, std::string_view name) {
     // The first entry not before the name itself: the name when it is there.
     const auto at =
         std::partition_point(begin, end, [&](const Entry& e) { return before(d, e, key); });
-    if (at != end && d.name_of(*at) == name) return at - begin;
+    if (at != end && d.name_of(*at) == name) return static_cast<long>(at - begin);
     // Else the first of the case group, if any.
     const auto first = std::partition_point(
         begin, end, [&](const Entry& e) { return d.folded_of(e) < key.folded; });
     if (first == end || d.folded_of(*first) != key.folded) return -1;
-    return first - begin;
+    return static_cast<long>(first - begin);
 }
 
-void append_name(Dir& d, std::string_view name, unsigned char type) {
+void append_name(Dir& d, std::string_view name, Kind type) {
     d.entries.push_back(Entry{static_cast<std::uint32_t>(d.names.size()),
                               static_cast<std::uint16_t>(name.size()), type});
     d.names.append(name);
     for (const char c : name) d.folded.push_back(kolva::upper_ascii(c));
 }
 
-// Reads the whole directory h and closes it.
-void list(Dir& d, DIR* h) {
-    errno = 0;
-    while (const dirent* de = readdir(h)) {
-        const std::string_view name(de->d_name);
-        if (is_dot_name(name) || name.size() > max_name) continue;
-        append_name(d, name, de->d_type);
-    }
-    const bool complete = errno == 0;
-    closedir(h);
-    if (!complete) {
-        d.names.clear();
-        d.folded.clear();
-        d.entries.clear();
-        d.state = Dir::State::unlisted;
-        return;
-    }
-    sort_entries(d);
-    d.state = Dir::State::listed;
-}
-
 // A name the owner itself created joins the listing in its place (it was
 // created only because no case variant was there).
-void add(Dir& d, std::string_view name, unsigned char type) {
+void add(Dir& d, std::string_view name, Kind type) {
     append_name(d, name, type);
     const Entry e = d.entries.back();
     d.entries.pop_back();
@@ -153,8 +139,8 @@ std::string_view entry_name(const Dir& d, long k) {
     return d.name_of(d.entries[static_cast<std::size_t>(k)]);
 }
 
-bool may_be_directory(unsigned char type) {
-    return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
+bool may_be_directory(Kind type) {
+    return type == Kind::directory || type == Kind::link || type == Kind::unknown;
 }
 
 // Every directory seen, and how paths reach them.
@@ -162,62 +148,84 @@ struct Tree {
     std::vector<std::unique_ptr<Dir>> dirs;
     // A directory reached by another spelling of its path (".\ANT1",
     // "ANT1\SUB\..", a link) is the same one, listed once.
-    std::map<std::pair<dev_t, ino_t>, Dir*> by_identity;
-    Dir* root = nullptr; // both made when first used
-    Dir* cwd = nullptr;
+    std::map<hostfile::Identity, Dir*> by_identity;
+    // The directories paths start from, by host spelling ("" the current
+    // directory, the root, a drive), each made when first used.
+    std::vector<std::pair<std::string, Dir*>> starts;
 
     std::string path; // the host path of the file being opened
+};
 
-    Dir* make(std::string host) {
-        dirs.push_back(std::make_unique<Dir>());
-        dirs.back()->host = std::move(host);
-        return dirs.back().get();
+// Takes a directory's names from the host, unless it was listed before
+// under another spelling.
+struct Lister final : hostfile::ListingSink {
+    Lister(Tree& tree, Dir& dir) : t(tree), d(dir) {}
+    bool seen(const hostfile::Identity& id) override {
+        const auto same = t.by_identity.find(id);
+        if (same == t.by_identity.end()) return false;
+        earlier = same->second;
+        return true;
     }
+    void add(std::string_view name, Kind kind) override {
+        if (name.size() <= max_name) append_name(d, name, kind);
+    }
+    Tree& t;
+    Dir& d;
+    Dir* earlier = nullptr;
 };
 
 // The directory at host path, listed when it was not seen before.
 Dir* enter(Tree& t, std::string host) {
-    DIR* h = opendir(host.empty() ? "." : host.c_str());
-    if (h == nullptr) {
-        const int e = errno;
-        Dir* d = t.make(std::move(host));
-        if (e == ENOENT || e == ENOTDIR || e == ELOOP || e == ENAMETOOLONG) {
-            d->error = e;
-        } else {
-            d->state = Dir::State::unlisted; // e.g. no read permission: names as written
-        }
-        return d;
+    auto fresh = std::make_unique<Dir>();
+    fresh->host = std::move(host);
+    Dir& d = *fresh;
+    Lister lister(t, d);
+    hostfile::Identity id;
+    bool identified = false;
+    int error = 0;
+    switch (hostfile::list(d.host, lister, id, identified, error)) {
+    case hostfile::Listing::seen:
+        return lister.earlier;
+    case hostfile::Listing::listed:
+        sort_entries(d);
+        d.state = Dir::State::listed;
+        if (identified) t.by_identity.emplace(id, &d);
+        break;
+    case hostfile::Listing::unlisted:
+        d.names.clear();
+        d.folded.clear();
+        d.entries.clear();
+        d.state = Dir::State::unlisted;
+        if (identified) t.by_identity.emplace(id, &d);
+        break;
+    case hostfile::Listing::missing:
+        d.error = error;
+        break;
     }
-    struct stat st;
-    const bool known = fstat(dirfd(h), &st) == 0;
-    if (known) {
-        const auto same = t.by_identity.find({st.st_dev, st.st_ino});
-        if (same != t.by_identity.end()) {
-            closedir(h);
-            return same->second;
-        }
-    }
-    Dir* d = t.make(std::move(host));
-    list(*d, h);
-    if (known) t.by_identity.emplace(std::pair{st.st_dev, st.st_ino}, d);
-    return d;
+    t.dirs.push_back(std::move(fresh));
+    return &d;
 }
 
 Dir* enter(Tree& t, const Dir& parent, std::string_view name) {
     std::string host;
     host.reserve(parent.host.size() + name.size() + 1);
-    host.append(parent.host).append(name).push_back('/');
+    host.append(parent.host).append(name).push_back(hostfile::separator);
     return enter(t, std::move(host));
 }
 
 // The directory named by the components of prefix; nullptr with error set
 // when it is not there.
 Dir* resolve(Tree& t, std::string_view prefix, int& error) {
-    const bool absolute = !prefix.empty() && is_separator(prefix.front());
-    Dir*& start = absolute ? t.root : t.cwd;
-    if (start == nullptr) start = enter(t, absolute ? "/" : "");
-    Dir* d = start;
-    std::size_t i = 0;
+    hostfile::Start from = hostfile::start_of(prefix);
+    Dir* d = nullptr;
+    for (const auto& [host, dir] : t.starts) {
+        if (host == from.host) d = dir;
+    }
+    if (d == nullptr) {
+        d = enter(t, from.host);
+        t.starts.emplace_back(std::move(from.host), d);
+    }
+    std::size_t i = from.length;
     for (;;) {
         if (d->state == Dir::State::missing) {
             error = d->error;
@@ -234,12 +242,7 @@ Dir* resolve(Tree& t, std::string_view prefix, int& error) {
             Dir*& next = name.size() == 1 ? d->dot : d->dotdot;
             if (next == nullptr) next = enter(t, *d, name);
             d = next;
-        } else if (d->state == Dir::State::listed) {
-            const long k = find(*d, name);
-            if (k < 0) {
-                error = name.size() > max_name ? ENAMETOOLONG : ENOENT;
-                return nullptr;
-            }
+        } else if (const long k = d->state == Dir::State::listed ? find(*d, name) : -1; k >= 0) {
             Entry& e = d->entries[static_cast<std::size_t>(k)];
             if (!may_be_directory(e.type)) {
                 error = ENOTDIR;
@@ -247,6 +250,9 @@ Dir* resolve(Tree& t, std::string_view prefix, int& error) {
             }
             if (e.child == nullptr) e.child = enter(t, *d, entry_name(*d, k));
             d = e.child;
+        } else if (d->state == Dir::State::listed && !ask_host(name)) {
+            error = name.size() > max_name ? ENAMETOOLONG : ENOENT;
+            return nullptr;
         } else {
             Dir* next = nullptr;
             for (const auto& [n, sub] : d->as_written) {
@@ -307,52 +313,20 @@ const char* host_path(Tree& t, const Dir& d, std::string_view name, int& error) 
     return t.path.c_str();
 }
 
-int not_regular(mode_t mode) {
-    return S_ISDIR(mode) ? EISDIR : ENXIO;
-}
-
-// fd was opened without waiting (a FIFO's open would otherwise block until
-// the other side comes); it stays open only when it is a regular file, and
-// then blocking.
-Opened keep_if_regular(int fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        const int e = errno;
-        close(fd);
-        return Opened{-1, e};
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        return Opened{-1, not_regular(st.st_mode)};
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-        const int e = errno;
-        close(fd);
-        return Opened{-1, e};
-    }
-    return Opened{fd, 0};
-}
-
 Opened open_for_reading(Tree& t, const Dir& d, std::string_view name) {
     int error = 0;
     const char* path = host_path(t, d, name, error);
     if (path == nullptr) return Opened{-1, error};
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return Opened{-1, errno};
-    return keep_if_regular(fd);
+    return hostfile::open_reading(path);
 }
 
 // A name found in a listing: its type there spares opening what is plainly
 // not a file.
 Opened open_listed(Tree& t, const Dir& d, long k) {
     switch (d.entries[static_cast<std::size_t>(k)].type) {
-    case DT_DIR:
+    case Kind::directory:
         return Opened{-1, EISDIR};
-    case DT_FIFO:
-    case DT_CHR:
-    case DT_BLK:
-    case DT_SOCK:
+    case Kind::special:
         return Opened{-1, ENXIO};
     default:
         return open_for_reading(t, d, entry_name(d, k));
@@ -374,8 +348,9 @@ HostFs::Opened HostFs::open_existing(std::string_view dos_path) {
     if (target.dir->state != Dir::State::listed)
         return open_for_reading(t, *target.dir, target.name);
     const long k = find(*target.dir, target.name);
-    if (k < 0) return Opened{-1, target.name.size() > max_name ? ENAMETOOLONG : ENOENT};
-    return open_listed(t, *target.dir, k);
+    if (k >= 0) return open_listed(t, *target.dir, k);
+    if (ask_host(target.name)) return open_for_reading(t, *target.dir, target.name);
+    return Opened{-1, target.name.size() > max_name ? ENAMETOOLONG : ENOENT};
 }
 
 HostFs::Place HostFs::place_for_writing(std::string_view dos_path) {
@@ -387,7 +362,7 @@ HostFs::Place HostFs::place_for_writing(std::string_view dos_path) {
     if (d.state != Dir::State::listed) return Place{d.host, target.name, 0};
     long k = find(d, target.name);
     if (k < 0) {
-        add(d, target.name, DT_REG);
+        add(d, target.name, Kind::file);
         k = find(d, target.name);
     }
     return Place{d.host, entry_name(d, k), 0};

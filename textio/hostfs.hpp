@@ -3,13 +3,16 @@
 // file system, where names copied from DOS media often arrive in lower case.
 //
 // A path is split at every backslash (or slash). One that begins with a
-// separator starts at the host's root directory, any other at the current
-// directory. Empty components are skipped; "." and ".." are used as written.
-// Every other component is taken as written when it exists, otherwise as the
-// name in its directory that differs only in the case of the letters a-z (the
-// first in byte order among several); bytes above 127, the national letters
-// of the DOS code page, must match exactly. The case rule is
-// kolva::upper_ascii, the program's one.
+// separator starts at the host's root directory (on Windows: the root of the
+// current drive; "C:\" starts at the root of drive C, "C:" at its current
+// directory), any other at the current directory. Empty components are
+// skipped; "." and ".." are used as written. Every other component is taken
+// as written when it exists, otherwise as the name in its directory that
+// differs only in the case of the letters a-z (the first in byte order among
+// several); bytes above 127, the national letters of the DOS code page, must
+// match exactly on POSIX, while on Windows the file system's own case rule
+// decides for them. The case rule is kolva::upper_ascii, the program's one.
+// The host's own calls are in hostfile_posix.cpp and hostfile_windows.cpp.
 //
 // A HostFs lists each directory at most once and keeps the listing, so that a
 // name that is not there costs no system call. A run owns one HostFs and hands
@@ -56,7 +59,7 @@ public:
 
     // Where a file that the owner writes whole goes (the output file, which
     // replaces the one of an earlier run): the host path of its directory,
-    // found as above (ending in '/', or empty for the current directory), and
+    // found as above (ending in the host's separator, or empty for the current directory), and
     // the name there: the existing name that differs only in case, else the
     // name as written, which joins the listing. error is ENOENT, ENOTDIR,
     // EISDIR or ENAMETOOLONG when there is no such place. What stands under

@@ -1,13 +1,9 @@
 #include "textio/line_source.hpp"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <poll.h>
-#include <pthread.h>
-#include <unistd.h>
 
-#include "textio/runctl.hpp"
+#include "textio/console_host.hpp"
 
 namespace textio {
 
@@ -22,50 +18,15 @@ void LineSource::detach() {
     attach(-1);
 }
 
-namespace {
-
-// Waits until the console has input. The keyboard interrupt is let through
-// only while waiting (and an interrupt that came before is seen), so that an
-// interrupt arriving just as the read begins cannot leave the operator
-// waiting at the prompt. False with errno EINTR when interrupted.
-bool wait_for_input(int fd) {
-    sigset_t interrupt, before;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &interrupt, &before);
-    int ready = 0;
-    if (interrupt_pending()) {
-        ready = -1;
-        errno = EINTR;
-    } else {
-        pollfd p{fd, POLLIN, 0};
-        ready = ::ppoll(&p, 1, nullptr, &before);
-    }
-    const int cause = errno;
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    errno = cause;
-    return ready >= 0 || errno != EINTR;
-}
-
-} // namespace
-
 bool LineSource::fill(bool interruptible) {
-    for (;;) {
-        if (interruptible && !wait_for_input(fd_)) {
-            error_ = EINTR;
-            return false;
-        }
-        const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
-        if (n > 0) {
-            pos_ = 0;
-            len_ = static_cast<std::size_t>(n);
-            return true;
-        }
-        if (n == 0) return false;
-        if (errno == EINTR && !interruptible) continue;
-        error_ = errno;
-        return false;
+    const long n = read_input(fd_, buffer_, sizeof buffer_, interruptible);
+    if (n > 0) {
+        pos_ = 0;
+        len_ = static_cast<std::size_t>(n);
+        return true;
     }
+    if (n < 0) error_ = errno;
+    return false;
 }
 
 LineSource::Got LineSource::next(char* record, int capacity, int& length, bool console,

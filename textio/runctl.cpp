@@ -1,11 +1,11 @@
 #include "textio/runctl.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
-#include <csignal>
 #include <cstring>
 
-#include "textio/replace.hpp"
+#include "textio/errtext.hpp"
 
 namespace textio {
 
@@ -16,36 +16,18 @@ TraceEntry g_frames[RunReport::max_trace];
 int g_depth = 0;
 int g_overflow = 0;
 
-volatile std::sig_atomic_t g_under_way = 0;
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void on_interrupt(int) {
-    if (g_under_way) g_interrupted = 1;
-}
-
-extern "C" void on_termination(int signal) {
-    replace::remove_temporary_on_signal();
-    // The handler was reset to the default on entry and the signal is not
-    // blocked in here: raising it again ends the process by it.
-    raise(signal);
-}
-
-// Handles `signal` with on_termination unless the caller ignores it.
-void end_by_signal(int signal) {
-    struct sigaction now {};
-    if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
-    struct sigaction sa {};
-    sa.sa_handler = on_termination;
-    sigfillset(&sa.sa_mask);
-    sigdelset(&sa.sa_mask, signal);
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigaction(signal, &sa, nullptr);
-}
+// Written by the interrupt's handler, which on some hosts runs on a thread
+// of its own: lock-free atomics are safe from a signal handler and a thread.
+std::atomic<int> g_under_way = 0;
+std::atomic<int> g_interrupted = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 std::string_view unit_name(const char* path) {
-    // The source unit is named by its file, without the build's directories.
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
+    // The source unit is named by its file, without the build's directories
+    // (separated by a backslash too, when the compiler ran on Windows).
+    const std::string_view p(path);
+    const std::size_t slash = p.find_last_of("/\\");
+    return slash == std::string_view::npos ? p : p.substr(slash + 1);
 }
 
 void append(char* out, int& n, int cap, std::string_view s) {
@@ -96,7 +78,7 @@ void raise_report(std::string_view group, int number, std::string_view text,
 }
 
 void raise_system_error(int cause, std::source_location where) {
-    raise_system_error(std::strerror(cause), where);
+    raise_system_error(system_error_text(cause), where);
 }
 
 void raise_system_error(std::string_view cause, std::source_location where) {
@@ -131,19 +113,8 @@ int format_report(const RunReport& report, char* out) {
     return n;
 }
 
-void install_interrupt_handler() {
-    struct sigaction sa {};
-    sa.sa_handler = on_interrupt;
-    sigemptyset(&sa.sa_mask);
-    // No SA_RESTART: a console read that the operator interrupts ends at once.
-    sa.sa_flags = 0;
-    sigaction(SIGINT, &sa, nullptr);
-    // A closed pipe on the console is a failed write, reported like any other,
-    // not a death by signal.
-    std::signal(SIGPIPE, SIG_IGN);
-    end_by_signal(SIGTERM);
-    end_by_signal(SIGHUP);
-    end_by_signal(SIGXFSZ);
+void note_interrupt() {
+    if (g_under_way) g_interrupted = 1;
 }
 
 Operation::Operation() {

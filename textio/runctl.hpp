@@ -75,6 +75,10 @@ int format_report(const RunReport& report, char* out);
 // that a script or a supervisor sees the run killed, not finished with the
 // status 0 of every finished run. A signal the caller ignores (nohup, a
 // shell's trap '' XFSZ) stays ignored.
+//
+// Installed by the console's host calls (console_host_*.cpp); on Windows the
+// console's close, log-off and shut-down events play the part of the
+// termination signals.
 void install_interrupt_handler();
 
 // Brackets one read, write, open, rewind or close.
@@ -87,6 +91,10 @@ public:
     // Raises KO-05 when an interrupt arrived during the operation.
     void finish(std::source_location where);
 };
+
+// The keyboard interrupt has come: called from the signal handler (or the
+// console's control handler thread), and safe there.
+void note_interrupt();
 
 // True when an interrupt arrived during the current operation.
 bool interrupt_pending();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -243,6 +244,17 @@ TEST(e2eDiscovery, HeightPassSweepsFromGroundInStepsBelowTwelveTimesHeight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Names the Windows build cannot see as these bytes: a Windows file
+        // name cannot hold "?" (the height field of 1500 decimetres), and
+        // Wine shows a host name as UTF-8, which a lone byte above 127 is
+        // not (tests/wine/ has the code page's letters).
+        if (e2e::under_wine() && std::any_of(c.files.begin(), c.files.end(), [](const File& f) {
+                return std::any_of(f.name.begin(), f.name.end(), [](char ch) {
+                    return ch == '?' || static_cast<unsigned char>(ch) > 127;
+                });
+            })) {
+            continue;
+        }
         TempDir t;
         t.write("ANT/ANTPAR.TXT", e2e::antpar_file("0.0", c.step, c.height));
         for (const File& f : c.files) t.write("ANT/" + f.name, f.content);

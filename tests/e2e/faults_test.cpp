@@ -52,6 +52,9 @@ std::string console_until_saving(const std::vector<e2e::Series>& series) {
 TEST(e2eFaults, OutputFileOnAFullDevice) {
     // A device under the output name is written as it stands (a link to one
     // is replaced like any link, see replacement_test.cpp).
+    // A device node has no counterpart on a Windows file system; Wine does
+    // not open the device behind it.
+    if (e2e::under_wine()) GTEST_SKIP() << "a POSIX device node";
     TempDir t;
     antenna(t);
     if (::mknod(path_in(t, "ANT/CMPLXAMP.TXT").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) {
@@ -157,8 +160,7 @@ e2e::Outcome run_with_stdout(const std::string& cwd, std::string_view input,
         std::signal(SIGPIPE, SIG_DFL);
         setup_stdout();
         if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-        ::execl(e2e::kolva_binary(), "kolva", static_cast<char*>(nullptr));
-        ::_exit(127);
+        e2e::exec_kolva();
     }
     ::close(in_fd);
     int status = 0;

@@ -129,8 +129,7 @@ Started start(const Launch& l) {
         if (!fault.empty()) ::setenv("KOLVA_FAULT", fault.c_str(), 1);
         if (!l.log.empty()) ::setenv("KOLVA_FAULT_LOG", l.log.c_str(), 1);
         if (::chdir(l.cwd.c_str()) != 0) ::_exit(127);
-        ::execl(e2e::kolva_binary(), "kolva", static_cast<char*>(nullptr));
-        ::_exit(127);
+        e2e::exec_kolva();
     }
     ::close(in_fd);
     ::close(out_fd);
@@ -341,6 +340,9 @@ TEST_F(Replacement, TheModelAndACompleteRunAgreeOnTheLargestDirectory) {
 }
 
 TEST_F(Replacement, FaultsLeaveTheEarlierFileWhole) {
+    if (e2e::under_wine())
+        GTEST_SKIP()
+            << "POSIX only: faults are injected into the Linux C library by a preloaded library";
     const std::size_t big = two_->expected[0].cmplxamp.size();
     const auto big_limit = static_cast<long long>(big);
     const Fault faults[] = {
@@ -422,6 +424,7 @@ TEST_F(Replacement, FaultsLeaveTheEarlierFileWhole) {
 }
 
 TEST_F(Replacement, AFileSizeLimitAtItsDefaultEndsTheRunByTheSignal) {
+    if (e2e::under_wine()) GTEST_SKIP() << "POSIX only: a file-size limit and its signal are POSIX";
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
         TempDir t;
@@ -441,6 +444,9 @@ TEST_F(Replacement, AFileSizeLimitAtItsDefaultEndsTheRunByTheSignal) {
 }
 
 TEST_F(Replacement, ADirectorySyncThatFailsIsReportedWithTheNewFileInPlace) {
+    if (e2e::under_wine())
+        GTEST_SKIP()
+            << "POSIX only: a directory sync is POSIX; on Windows the move is written through";
     // The rename is done when the directory's sync fails: the new file is
     // whole, and the report says that it may not be on the medium yet.
     TempDir t;
@@ -622,6 +628,7 @@ TEST_F(Replacement, SigkillAtRandomInstantsLeavesTheOldOrTheNewOutput) {
 }
 
 TEST_F(Replacement, TerminationSignalsLeaveTheOldOrTheNewOutputAndNoTemporary) {
+    if (e2e::under_wine()) GTEST_SKIP() << "POSIX only: SIGTERM and SIGHUP are POSIX signals";
     for (const bool named : {false, true}) {
         for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
             const std::string what =
@@ -642,6 +649,8 @@ TEST_F(Replacement, TerminationSignalsLeaveTheOldOrTheNewOutputAndNoTemporary) {
 }
 
 TEST_F(Replacement, SignalsAtChosenMomentsOfTheReplacement) {
+    if (e2e::under_wine())
+        GTEST_SKIP() << "POSIX only: the moments are chosen by a preloaded library";
     // A signal raised by the fault library right behind one system call: the
     // instants that random kills hit only now and then.
     enum class End { ko05, killed, ok };
@@ -809,6 +818,8 @@ TEST_F(Replacement, TwoRunsAtOnceLeaveOneCompleteOutput) {
 // What stands under the output name.
 
 TEST_F(Replacement, LinksUnderTheOutputNameAreReplacedNeverWrittenThrough) {
+    if (e2e::under_wine())
+        GTEST_SKIP() << "POSIX only: Wine shows a symbolic link of the host as the file it names";
     struct Case {
         const char* what;
         void (*make)(const TempDir&);
@@ -861,6 +872,7 @@ TEST_F(Replacement, LinksUnderTheOutputNameAreReplacedNeverWrittenThrough) {
 }
 
 TEST_F(Replacement, TheNewFileTakesTheOldOnesNameAndModeAndOwner) {
+    if (e2e::under_wine()) GTEST_SKIP() << "POSIX only: permission bits and owners are POSIX";
     struct Case {
         const char* name; // the existing entry, nullptr for none
         mode_t mode;      // its permission bits
@@ -920,6 +932,9 @@ TEST_F(Replacement, TheNewFileTakesTheOldOnesNameAndModeAndOwner) {
 }
 
 TEST_F(Replacement, AReadOnlyFileIsReportedAtTheFirstWriteAndKept) {
+    if (e2e::under_wine())
+        GTEST_SKIP()
+            << "POSIX only: read-only by permission bits; the attribute has its test in tests/wine";
     // The DOS read-only attribute is a file without any write permission
     // bit, and holds for the superuser too; a file with a write bit that is
     // not the process's own is read-only for that process only.
@@ -967,6 +982,8 @@ TEST_F(Replacement, AReadOnlyFileIsReportedAtTheFirstWriteAndKept) {
 // The order that makes the replacement survive a power cut.
 
 TEST_F(Replacement, TheRecordsAreOnTheMediumBeforeTheRenameAndTheEntryAfterIt) {
+    if (e2e::under_wine())
+        GTEST_SKIP() << "POSIX only: the order of the syncs is logged by a preloaded library";
     struct Case {
         const char* what;
         bool existing;

@@ -1,6 +1,6 @@
 // Running the real kolva-plot binary: in a folder, with its standard input
 // empty and its output read through pipes, optionally under a file-size or
-// memory limit.
+// memory limit, or sent a signal while it runs.
 #pragma once
 
 #include <chrono>
@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -21,6 +22,10 @@ namespace plot_test {
 struct Limits {
     rlim_t file_size = RLIM_INFINITY;     // bytes; SIGXFSZ is ignored under a limit
     rlim_t address_space = RLIM_INFINITY; // bytes
+    // Sent to the run `signal_after` after its start, when not 0.
+    int signal = 0;
+    std::chrono::microseconds signal_after{0};
+    bool signal_ignored = false; // set to be ignored before the start, as nohup does
 };
 
 struct Outcome {
@@ -79,6 +84,13 @@ inline Outcome run_plot(const std::string& cwd, const std::vector<std::string>& 
             const rlimit r{limits.address_space, limits.address_space};
             ::setrlimit(RLIMIT_AS, &r);
         }
+        // The signals a run may be stopped by, as a terminal delivers them,
+        // whatever the test runner inherited.
+        for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (limits.signal_ignored) ::signal(limits.signal, SIG_IGN);
         ::alarm(30);
         std::vector<char*> argv{const_cast<char*>(KOLVA_PLOT_BINARY)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -88,6 +100,12 @@ inline Outcome run_plot(const std::string& cwd, const std::vector<std::string>& 
     }
     ::close(out[1]);
     ::close(err[1]);
+    if (limits.signal != 0) {
+        // Standard output goes on filling the pipe meanwhile: a report
+        // prints a few lines, far below what the pipe holds.
+        std::this_thread::sleep_until(start + limits.signal_after);
+        ::kill(pid, limits.signal);
+    }
     Outcome r;
     drain(out[0], err[0], r);
     int status = 0;

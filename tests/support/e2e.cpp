@@ -12,6 +12,7 @@
 #include <fstream>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/personality.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -60,8 +61,77 @@ void TempDir::mkdir(std::string_view relative) const {
     fs::create_directories(fs::path(path_) / relative);
 }
 
+namespace {
+
+const char* windows_build() {
+    const char* value = std::getenv("KOLVA_E2E_WINDOWS");
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+} // namespace
+
+bool under_wine() {
+    return windows_build() != nullptr;
+}
+
 const char* kolva_binary() {
-    return KOLVA_BINARY;
+    static const std::string exe =
+        under_wine() ? std::string(windows_build()) + "/kolva.exe" : std::string(KOLVA_BINARY);
+    return exe.c_str();
+}
+
+const char* wine_loader() {
+    return KOLVA_WINE;
+}
+
+std::string wine_prefix() {
+    return under_wine() ? std::string(windows_build()) + "/wine" : std::string();
+}
+
+namespace {
+
+// In the child that becomes a Wine process. Wine maps a page at a fixed
+// address, which a randomised address space takes now and then ("failed to
+// map the shared user data"): the process runs without the randomisation.
+void enter_wine_prefix() {
+    ::personality(ADDR_NO_RANDOMIZE);
+    ::setenv("WINEPREFIX", wine_prefix().c_str(), 1);
+    ::setenv("WINEDEBUG", "-all", 1);
+}
+
+} // namespace
+
+std::string windows_path(const std::string& host_path) {
+    std::string p = "Z:" + host_path;
+    for (char& c : p) {
+        if (c == '/') c = '\\';
+    }
+    return p;
+}
+
+int run_windows_command(const std::vector<std::string>& command) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        enter_wine_prefix();
+        std::vector<char*> argv{const_cast<char*>("wine64")};
+        for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(KOLVA_WINE, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void exec_kolva() {
+    if (under_wine()) {
+        enter_wine_prefix();
+        ::execl(KOLVA_WINE, "wine64", kolva_binary(), static_cast<char*>(nullptr));
+    } else {
+        ::execl(kolva_binary(), "kolva", static_cast<char*>(nullptr));
+    }
+    ::_exit(127);
 }
 
 namespace {
@@ -177,8 +247,7 @@ int spawn_kolva(const std::string& cwd, int input_fd, int output_fd) {
         // pipe alive behind the program's back.
         for (int fd = 3; fd < 256; ++fd) ::close(fd);
         if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-        ::execl(KOLVA_BINARY, "kolva", static_cast<char*>(nullptr));
-        ::_exit(127);
+        exec_kolva();
     }
     ::close(input_fd);
     ::close(output_fd);

@@ -53,8 +53,23 @@ void check_written_output(const std::string& cwd, const std::map<std::string, st
 // The whole content of a file; empty when it cannot be read.
 std::string read_file(const std::string& path);
 
-// The path of the built binary.
+// The program under test: the built kolva, or, when KOLVA_E2E_WINDOWS names
+// a Windows build folder, its kolva.exe, run under Wine with the Wine prefix
+// in that folder.
 const char* kolva_binary();
+bool under_wine();
+
+// Under Wine: the Windows spelling of a host path (Wine's drive Z: is the
+// host's root), and a Windows command run to its end in the test's Wine
+// prefix (its exit status, -1 when it did not exit).
+std::string windows_path(const std::string& host_path);
+int run_windows_command(const std::vector<std::string>& command);
+// The Wine loader and the test's Wine prefix.
+const char* wine_loader();
+std::string wine_prefix();
+
+// In a child process set up for the run: becomes the program under test.
+[[noreturn]] void exec_kolva();
 
 // The pieces of every run: start kolva in `cwd` with the given standard input
 // and output (the parent's copies of both are closed), read its console to

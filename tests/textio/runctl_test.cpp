@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -194,6 +195,26 @@ TEST_F(Interrupt, DuringThePauseHasNoEffect) {
     EXPECT_FALSE(interrupt_pending());
     Operation op;
     EXPECT_NO_THROW(op.finish(std::source_location::current()));
+}
+
+} // namespace
+
+namespace {
+
+// The trace names a source unit by its file alone, whichever separator the
+// compiler's host put into the path.
+TEST(RunReportFormat, TraceNamesTheFileWithoutItsDirectories) {
+    RunReport r;
+    std::memcpy(r.group, "IO", 2);
+    r.number = 9;
+    r.trace[0] = {"/work/kolva/cmplxamp.cpp", 52};
+    r.trace[1] = {"C:\\work\\kolva\\driver.cpp", 7};
+    r.trace[2] = {"load.cpp", 3};
+    r.trace_length = 3;
+    EXPECT_EQ(formatted(r), "*ERR* IO-09 \r\n"
+                            " - Executing line 52 in file cmplxamp.cpp\r\n"
+                            " - Called from line 7 in file driver.cpp\r\n"
+                            " - Called from line 3 in file load.cpp\r\n");
 }
 
 } // namespace

@@ -1,0 +1,20 @@
+# A room whose host calls differ keeps them apart: <name>_windows.cpp holds
+# the Windows calls and takes the place of <name>.cpp or <name>_posix.cpp in
+# a Windows build; elsewhere the _windows files are left out.
+function(kolva_host_sources var)
+  set(kept)
+  foreach(source ${${var}})
+    get_filename_component(dir ${source} DIRECTORY)
+    get_filename_component(name ${source} NAME_WE)
+    if(WIN32)
+      string(REGEX REPLACE "_posix$" "" base ${name})
+      if(NOT name MATCHES "_windows$" AND EXISTS ${dir}/${base}_windows.cpp)
+        continue()
+      endif()
+    elseif(name MATCHES "_windows$")
+      continue()
+    endif()
+    list(APPEND kept ${source})
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,180 @@
+// kolva-plot stopped by a signal at a random instant, as an operator's
+// Ctrl-C, a closed terminal or a shutdown stops it: a report folder that a
+// lab keeps must not fill with stray temporary files, every file found there
+// is whole, and the caller sees the signal in the exit status.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <numbers>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plot_binary.hpp"
+#include "plot_support.hpp"
+#include "support/e2e.hpp"
+#include "well_formed.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plot_test::Outcome;
+using plot_test::run_plot;
+
+// The largest file kolva writes: 100 series (at 3.6 degree steps, one
+// height) at 100 frequencies, so that a run lasts long enough to be stopped
+// in the middle of many writes. A cardioid that turns with frequency.
+std::string large_file(const std::string& name) {
+    kolva_plot::ComplexAmplitudeFile f;
+    f.directory = name;
+    for (int k = 0; k < 100; ++k) {
+        f.angles_deg.push_back(3.6 * k);
+        f.heights_m.push_back(1.0);
+    }
+    for (int j = 0; j < 100; ++j) {
+        f.frequencies_mhz.push_back(100.0 + j);
+        std::vector<std::complex<double>> row;
+        for (int k = 0; k < 100; ++k) {
+            const double a = (3.6 * k + j) * std::numbers::pi / 180;
+            row.push_back(std::polar(0.5 * (1 + std::cos(a)) + 0.01, a));
+        }
+        f.amplitudes.push_back(row);
+    }
+    return plot_test::cmplxamp_bytes(f);
+}
+
+// The bytes of a file, read in large blocks: a folder is read after each of
+// a hundred runs, also in the slow build with the sanitizers.
+std::string bytes_of(const fs::path& path) {
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "(cannot open)";
+    char block[65536];
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) {
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// Every file under `root` with its bytes, the folder `skip` left out.
+std::map<std::string, std::string> tree(const fs::path& root, const fs::path& skip) {
+    std::map<std::string, std::string> m;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::end(it); ++it) {
+        if (it->path() == skip) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        m[it->path().string()] = it->is_regular_file() ? bytes_of(it->path()) : "";
+    }
+    return m;
+}
+
+std::map<std::string, std::string> files_of(const fs::path& folder) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        m[e.path().filename().string()] = bytes_of(e.path());
+    }
+    return m;
+}
+
+bool is_temporary(const std::string& name) {
+    return name.starts_with(".kolva-plot-") && name.ends_with(".tmp");
+}
+
+TEST(InterruptedRun, EachSignalLeavesOnlyWholeFiles) {
+    e2e::TempDir dir;
+    dir.write("OLD/CMPLXAMP.TXT", large_file("OLD"));
+    dir.write("NEW/CMPLXAMP.TXT", large_file("NEW"));
+    dir.write("neighbour.txt", "kept as it is\n");
+    // The two reports, whole and well-formed: every file a stopped run
+    // leaves must be one of the old report's or the new one's, byte for byte.
+    const Outcome old_run = run_plot(dir.path(), {"-o", "old", "OLD"});
+    ASSERT_EQ(old_run.status, 0) << old_run.err;
+    const Outcome new_run = run_plot(dir.path(), {"-o", "out", "NEW"});
+    ASSERT_EQ(new_run.status, 0) << new_run.err;
+    const auto old_files = files_of(dir.path() + "/old");
+    const auto new_files = files_of(dir.path() + "/out");
+    // 100 frequencies of polar and phase plots (no height series), the
+    // overlay, four plots of the figures, two tables and the page.
+    ASSERT_EQ(new_files.size(), 208u);
+    ASSERT_EQ(old_files.size(), 208u);
+    for (const auto* files : {&old_files, &new_files}) {
+        for (const auto& [name, bytes] : *files) {
+            if (!name.ends_with(".csv")) {
+                ASSERT_EQ(plot_test::xml_error(bytes), "") << name;
+            }
+        }
+    }
+    fs::remove_all(dir.path() + "/out");
+    fs::rename(dir.path() + "/old", dir.path() + "/out");
+    const fs::path out = dir.path() + "/out";
+    const auto outside = tree(dir.path(), out);
+
+    // Instants spread over the first 80% of the faster whole run; a hundred
+    // runs, or as many as some 12 s allow on a slow build (20 at least). A
+    // busy machine may still let a run end before its instant; it must then
+    // have written the whole report.
+    const double run_s = std::min(old_run.seconds, new_run.seconds);
+    const auto budget_end = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+    std::mt19937 random(20261224);
+    std::uniform_real_distribution<double> instant(0.0, 0.8 * run_s);
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    int stray = 0, whole = 0;
+    int runs = 0;
+    for (int i = 0; i < 100 && (i < 20 || std::chrono::steady_clock::now() < budget_end); ++i) {
+        ++runs;
+        const int sig = signals[i % 3];
+        const auto after = std::chrono::microseconds(static_cast<long>(instant(random) * 1e6));
+        const Outcome r =
+            run_plot(dir.path(), {"-o", "out", "NEW"}, {.signal = sig, .signal_after = after});
+        SCOPED_TRACE("run " + std::to_string(i) + ", signal " + std::to_string(sig) + " after " +
+                     std::to_string(after.count()) + " us");
+        if (r.status == 0) {
+            ++whole;
+            EXPECT_TRUE(files_of(out) == new_files);
+        } else {
+            EXPECT_EQ(r.status, -1) << r.err;
+            EXPECT_EQ(r.signal, sig);
+        }
+        for (const auto& [name, bytes] : files_of(out)) {
+            if (is_temporary(name)) {
+                ++stray;
+                ADD_FAILURE() << "left behind: " << name;
+                fs::remove(out / name);
+                continue;
+            }
+            ASSERT_TRUE(new_files.contains(name)) << name;
+            EXPECT_TRUE(bytes == new_files.at(name) || bytes == old_files.at(name)) << name;
+        }
+        EXPECT_TRUE(tree(dir.path(), out) == outside);
+    }
+    EXPECT_LE(whole, runs / 4);
+    std::printf("%d of %d runs ended before their signal; %d left a temporary file\n", whole, runs,
+                stray);
+}
+
+// A caller that set SIGTERM to be ignored (nohup, trap '' TERM) keeps it
+// ignored: the run ends as a whole run does.
+TEST(InterruptedRun, IgnoredSignalStaysIgnored) {
+    e2e::TempDir dir;
+    dir.write("NEW/CMPLXAMP.TXT", large_file("NEW"));
+    const Outcome whole = run_plot(dir.path(), {"-o", "whole", "NEW"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const auto after = std::chrono::microseconds(static_cast<long>(whole.seconds * 0.5e6));
+    const Outcome r = run_plot(dir.path(), {"-o", "out", "NEW"},
+                               {.signal = SIGTERM, .signal_after = after, .signal_ignored = true});
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, whole.out.substr(0, whole.out.find("Index:")) + "Index: out/index.html\n");
+    EXPECT_TRUE(files_of(dir.path() + "/out") == files_of(dir.path() + "/whole"));
+}
+
+} // namespace

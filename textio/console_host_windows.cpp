@@ -1,0 +1,151 @@
+// The console on Windows. Ctrl-C and Ctrl-Break reach the program through
+// the console's control handler, which runs on a thread of its own: it marks
+// the interrupt and wakes the main thread from a wait for the operator's
+// line, as the signal does on POSIX.
+#include "textio/console_host.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "textio/replace.hpp"
+#include "textio/runctl.hpp"
+
+namespace textio {
+
+namespace {
+
+HANDLE g_interrupt_event = nullptr; // set by the handler, for the waiting read
+HANDLE g_main_thread = nullptr;     // whose blocked read of a pipe the handler cancels
+// The main thread waits for the operator's line: only that read is cut short
+// by the handler; a file being read or written finishes its operation first.
+std::atomic<bool> g_waiting = false;
+
+BOOL WINAPI on_console_event(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+        // The console closed, the user logging off, the system shutting
+        // down: the process ends as by default, without the output file's
+        // hidden temporary.
+        replace::remove_temporary_on_signal();
+        return FALSE;
+    }
+    note_interrupt();
+    if (interrupt_pending()) {
+        if (g_interrupt_event != nullptr) SetEvent(g_interrupt_event);
+        // A read of redirected input is not ended by the console: end it.
+        if (g_waiting && g_main_thread != nullptr) CancelSynchronousIo(g_main_thread);
+    }
+    // Handled: outside a console or file operation the key has no effect.
+    return TRUE;
+}
+
+bool is_console_input(HANDLE h) {
+    DWORD mode = 0;
+    return GetFileType(h) == FILE_TYPE_CHAR && GetConsoleMode(h, &mode);
+}
+
+// A standard stream the caller left closed has no handle, or one that the
+// system no longer knows (as Wine gives for a closed descriptor).
+bool is_closed(int fd) {
+    const intptr_t osf = _get_osfhandle(fd);
+    if (osf < 0) return true;
+    const auto h = reinterpret_cast<HANDLE>(osf);
+    DWORD done = 0;
+    char none = 0;
+    const BOOL ok =
+        fd == 0 ? ReadFile(h, &none, 0, &done, nullptr) : WriteFile(h, &none, 0, &done, nullptr);
+    return !ok && GetLastError() == ERROR_INVALID_HANDLE;
+}
+
+} // namespace
+
+void prepare_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (is_closed(fd)) {
+            const int null = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+            if (null >= 0 && null != fd) {
+                _dup2(null, fd);
+                _close(null);
+            }
+        }
+        _setmode(fd, _O_BINARY);
+    }
+}
+
+void install_interrupt_handler() {
+    g_interrupt_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+long write_output(int fd, const char* data, std::size_t size) {
+    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    const DWORD chunk = size > 0x40000000 ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD done = 0;
+    if (WriteFile(h, data, chunk, &done, nullptr)) return static_cast<long>(done);
+    const DWORD error = GetLastError();
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        errno = ENOSPC;
+        break;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+        errno = EPIPE;
+        break;
+    case ERROR_ACCESS_DENIED:
+        errno = EACCES;
+        break;
+    case ERROR_FILE_TOO_LARGE:
+        errno = EFBIG;
+        break;
+    default:
+        errno = EIO;
+        break;
+    }
+    return -1;
+}
+
+long read_input(int fd, char* buffer, std::size_t size, bool interruptible) {
+    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    if (interruptible && interrupt_pending()) {
+        errno = EINTR;
+        return -1;
+    }
+    DWORD got = 0;
+    g_waiting = interruptible;
+    const BOOL ok = ReadFile(h, buffer, want, &got, nullptr);
+    const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    g_waiting = false;
+    if (interruptible && (error == ERROR_OPERATION_ABORTED || (ok && got == 0))) {
+        // Ctrl-C ends a console read with nothing read before the handler
+        // has run on its thread: give it a moment to say so.
+        if (is_console_input(h) || error == ERROR_OPERATION_ABORTED) {
+            WaitForSingleObject(g_interrupt_event, 500);
+        }
+        if (interrupt_pending()) {
+            errno = EINTR;
+            return -1;
+        }
+        if (error == ERROR_OPERATION_ABORTED) return read_input(fd, buffer, size, interruptible);
+    }
+    if (ok) return static_cast<long>(got);
+    // The writer of a pipe has gone: the end of the input.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+    errno = error == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    return -1;
+}
+
+} // namespace textio
