@@ -313,14 +313,24 @@ Outcome run_kolva_interrupted(const std::string& cwd, std::string_view before,
             ended = true;
         }
     }
-    // Looked at every millisecond: a condition, not a guess at how long the
-    // program takes.
-    while (!ended && !waiting_for_input(pid) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (under_wine()) {
+        // Under Wine the program's wait for input cannot be told from Wine's
+        // own waits, and the interrupt reaches the console's control handler
+        // on a thread of Wine's, at no instant a test can see: there the run
+        // is given time before and after the interrupt instead.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ::kill(pid, SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } else {
+        // Looked at every millisecond: a condition, not a guess at how long
+        // the program takes.
+        while (!ended && !waiting_for_input(pid) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // The signal is queued when kill returns: what is given after it
+        // cannot overtake it.
+        ::kill(pid, SIGINT);
     }
-    // The signal is queued when kill returns: what is given after it cannot
-    // overtake it.
-    ::kill(pid, SIGINT);
     give(after);
     ::close(in[1]);
     read_to_end(out[0], o.console);
