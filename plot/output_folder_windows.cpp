@@ -43,6 +43,12 @@ bool write_all(HANDLE h, std::string_view bytes) {
 
 } // namespace
 
+// A Windows console stops a program with control events (Ctrl-C, closing the
+// window), not with the POSIX signals the other build catches; none is caught
+// here yet, so a run stopped while it writes may leave its temporary file
+// behind, under a ".kolva-plot-" name that no plot carries.
+void remove_temporary_files_on_signals() {}
+
 OutputFolder::OutputFolder(const fs::path& path, bool follow_link) : path_(path) {
     const std::string p = path.string();
     const DWORD attributes = GetFileAttributesA(p.c_str());

@@ -287,27 +287,7 @@ TEST(e2eLoading, HundredSeriesAtHundredFrequencies) {
     const auto expected = e2e::expect_run("ANT", 0.37, series);
     const auto run = run_kolva(t.path(), "ANT\n");
     EXPECT_EQ(run.console, expected.console("ANT"));
-    const std::string file = t.read("ANT/CMPLXAMP.TXT");
-    EXPECT_EQ(file, expected.cmplxamp);
-
-    // 2 + F * (1 + 2S/5) + 2 + 2 * S/5 records, every one of fixed width.
-    const auto recs = e2e::split_records(file);
-    ASSERT_TRUE(recs.has_value());
-    ASSERT_EQ(recs->size(), 2u + 100u * (1u + 40u) + 2u + 2u * 20u);
-    EXPECT_EQ((*recs)[0], "  100  100    3");
-    EXPECT_EQ((*recs)[1], "ANT");
-    for (std::size_t j = 0; j < 100; ++j) {
-        const std::size_t first = 2 + j * 41;
-        EXPECT_EQ((*recs)[first].size(), 20u);
-        EXPECT_EQ((*recs)[first].substr(15), "  MHz");
-        for (std::size_t r = 1; r <= 40; ++r) EXPECT_EQ((*recs)[first + r].size(), 75u);
-    }
-    EXPECT_EQ((*recs)[4102], "ANGLE VALUES:");
-    EXPECT_EQ((*recs)[4123], "HEIGHT VALUES:");
-    EXPECT_EQ((*recs)[4103].substr(0, 30), "   0.0000000000   3.6000000000");
-    EXPECT_EQ((*recs)[4123], "HEIGHT VALUES:");
-    EXPECT_EQ((*recs)[4143], "   1.5000000000   1.5000000000   1.5000000000   1.5000000000"
-                             "   1.5000000000");
+    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
 }
 
 } // namespace

@@ -1,25 +1,11 @@
 #include "support/antenna.hpp"
 
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <chrono>
+#include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <poll.h>
-#include <regex>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace e2e {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -329,165 +315,43 @@ Expected expect_run(std::string_view dir, double plen, const std::vector<Series>
     return e;
 }
 
-void expect_run_matches(const TempDir& t, const Expected& expected, std::source_location where) {
-    const ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()),
-                                       "the run checked here");
-    const Outcome run = run_kolva(t.path(), "ANT\n");
-    EXPECT_EQ(run.console, expected.console("ANT"));
-    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+std::string records(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) {
+        s += l;
+        s += "\r\n";
+    }
+    return s;
 }
 
-Outcome run_kolva_interrupted(const std::string& cwd, std::string_view before,
-                              std::string_view wait_for, std::string_view after) {
-    std::signal(SIGPIPE, SIG_IGN); // the program may end before it has read everything
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    const auto outputs = output_files_before(cwd);
-    const int pid = spawn_kolva(cwd, in[0], out[1]);
-    auto give = [&](std::string_view bytes) {
-        if (!bytes.empty()) (void)!::write(in[1], bytes.data(), bytes.size());
-    };
-    Outcome o;
-    char buf[65536];
-    give(before);
-    // Read until the console shows the awaited text (at most ten seconds).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (o.console.find(wait_for) == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        pollfd p{out[0], POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        const ssize_t n = ::read(out[0], buf, sizeof buf);
-        if (n <= 0) break;
-        o.console.append(buf, static_cast<std::size_t>(n));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    ::kill(pid, SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    give(after);
-    ::close(in[1]);
-    read_to_end(out[0], o.console);
-    reap(pid, o);
-    check_written_output(cwd, outputs);
-    return o;
-}
-
-std::map<std::string, std::string> snapshot(const std::string& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string rel = fs::relative(entry.path(), root).string();
-        if (entry.is_directory()) {
-            files[rel] = "<dir>";
-            continue;
-        }
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[rel] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    return files;
-}
-
-FileStates file_states(const std::string& root) {
-    FileStates files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        struct stat st {};
-        if (::lstat(entry.path().c_str(), &st) != 0) continue;
-        FileState f;
-        f.modified_ns =
-            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-        if (S_ISDIR(st.st_mode)) {
-            f.bytes = "<dir>";
-            f.modified_ns = 0; // changes with every file the run creates in it
-        } else if (S_ISFIFO(st.st_mode)) {
-            f.bytes = "<fifo>";
-        } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
-            f.bytes = "<device>";
-        } else if (S_ISLNK(st.st_mode)) {
-            f.bytes = "<link to " + fs::read_symlink(entry.path()).string() + ">";
-        } else {
-            std::ifstream in(entry.path(), std::ios::binary);
-            f.bytes = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        }
-        // by the entry's own path: a link is not its target
-        files[entry.path().lexically_relative(root).string()] = f;
-    }
-    return files;
-}
-
-std::string changes(const FileStates& before, const std::string& root, std::string_view output) {
-    std::string found;
-    const FileStates after = file_states(root);
-    for (const auto& [path, was] : before) {
-        if (path == output) continue;
-        const auto now = after.find(path);
-        if (now == after.end()) {
-            found += path + ": gone\n";
-        } else if (now->second.bytes != was.bytes) {
-            found += path + ": bytes changed\n";
-        } else if (now->second.modified_ns != was.modified_ns) {
-            found += path + ": written to (modification time changed)\n";
-        }
-    }
-    for (const auto& [path, now] : after) {
-        if (path != output && !before.count(path)) found += path + ": appeared\n";
-    }
-    return found;
-}
-
-Outcome run_kolva_watched(const std::string& cwd, std::string_view input, int seconds) {
-    char in_name[] = "/tmp/kolva-in-XXXXXX";
-    const int in_fd = ::mkstemp(in_name);
-    if (in_fd < 0) throw std::runtime_error("mkstemp failed");
-    if (::write(in_fd, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
-        throw std::runtime_error("write failed");
-    ::lseek(in_fd, 0, SEEK_SET);
-    ::unlink(in_name);
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    const int pid = spawn_kolva(cwd, in_fd, out[1]);
-    Outcome o;
-    char buf[65536];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now())
-                              .count();
-        if (left <= 0) {
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        pollfd p{out[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) continue;
-        const ssize_t n = ::read(out[0], buf, sizeof buf);
-        if (n > 0) {
-            o.console.append(buf, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        break;
-    }
-    ::close(out[0]);
-    reap(pid, o);
-    return o;
-}
-
-std::optional<std::vector<std::string>> split_records(std::string_view text) {
-    std::vector<std::string> out;
-    while (!text.empty()) {
-        const auto lf = text.find('\n');
-        if (lf == std::string_view::npos || lf == 0 || text[lf - 1] != '\r') return std::nullopt;
-        const std::string_view line = text.substr(0, lf - 1);
-        if (line.find('\n') != std::string_view::npos) return std::nullopt;
-        out.emplace_back(line);
-        text.remove_prefix(lf + 1);
-    }
-    return out;
-}
-
-bool is_error_report(std::string_view tail, std::string_view report) {
-    const std::regex pattern("(" + std::string(report) +
-                             ")\r\n - Executing line [0-9]+ in file [^\r\n]+\r\n");
-    return std::regex_match(tail.begin(), tail.end(), pattern);
+std::string prompt_text() {
+    return records({
+        "",
+        "",
+        " This program reads all the measured data for one",
+        " antenna and produces the file CMPLXAMP.TXT",
+        "",
+        " The antenna is specified by a directory name, and all data",
+        " has to be placed as files under this directory under names",
+        " XXXX.DAT where XXXX is angle of measurement in tenths of",
+        " a degree (0000 to 3600 are permitted values for XXXX)",
+        "",
+        " All XXX.DAT files are assumed to be measured at the height",
+        " specified by the HEIGHT parameter in ANTPAR.TXT",
+        "",
+        " Additional data files of the format XXXHYYYM.DAT where XXX",
+        " is the angle in degrees and YYY is the height above ground",
+        " in decimeters (same reference point as for the TOWER",
+        " parameter) are also processed if control number for the",
+        " HEIGHT parameter is not 0. (control number is step size in",
+        " decimeters in the stepping of YYY when looking for files)",
+        "",
+        " The PATHLEN parameter in ANTPAR.TXT is used to move the",
+        " phase reference point towards the transmitter.",
+        " Each directory/antenna has its own ANTPAR.TXT file ",
+        "",
+        " ENTER NAME OF DIRECTORY TO PROCESS:",
+    });
 }
 
 } // namespace e2e

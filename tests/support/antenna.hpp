@@ -1,17 +1,22 @@
-// Building antenna directories for end-to-end runs, and working out by hand
-// (independently of the program) what a run should show and write.
+// The independent model of a run: building antenna directories for
+// end-to-end runs, and working out by hand what a run should show and write.
+// It is written from the rules of the measurement files, the parameter file
+// and the output file alone; it links nothing of the program (its library
+// sees no product header), so a fault in the program cannot leak into what
+// the tests expect.
 #pragma once
 
-#include <map>
-#include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "support/e2e.hpp"
-
 namespace e2e {
+
+// Records joined with CR LF, each record ended.
+std::string records(const std::vector<std::string>& lines);
+
+// The console of a run: help text and prompt, then what follows.
+std::string prompt_text();
 
 // ---- Fields as they appear on the console and in CMPLXAMP.TXT ----
 
@@ -76,58 +81,7 @@ struct Expected {
 
 // Works out a run over the angle series (in discovery order) followed by the
 // height series, with path length `plen` metres.
-// Runs kolva on the directory ANT of `t` and compares its console and
-// CMPLXAMP.TXT with the expectation; a mismatch names the calling line.
-void expect_run_matches(const TempDir& t, const Expected& expected,
-                        std::source_location where = std::source_location::current());
-
 Expected expect_run(std::string_view dir, double plen, const std::vector<Series>& angles,
                     const std::vector<Series>& heights = {});
-
-// ---- Runs with an operator at the keyboard ----
-
-// Runs kolva in `cwd`, gives it `before` on standard input, waits until the
-// console shows `wait_for`, lets the program settle, interrupts it as Ctrl-C
-// does, then gives it `after` and the end of the input.
-Outcome run_kolva_interrupted(const std::string& cwd, std::string_view before,
-                              std::string_view wait_for, std::string_view after);
-
-// ---- Inspecting results ----
-
-// Every file under `root` (relative path -> bytes); directories show as "<dir>".
-std::map<std::string, std::string> snapshot(const std::string& root);
-// The records of a text ended by CR LF; nullopt when a line end is missing or
-// a bare LF appears.
-std::optional<std::vector<std::string>> split_records(std::string_view text);
-// ---- Inputs a run must leave alone ----
-
-// A file of an antenna directory as a run found it: its bytes and its
-// modification time. Directories, FIFOs, devices and symbolic links are
-// recorded by kind (and a link by its target) and never opened.
-struct FileState {
-    std::string bytes;
-    long long modified_ns = 0;
-    bool operator==(const FileState&) const = default;
-};
-using FileStates = std::map<std::string, FileState>;
-
-// Every entry under `root`, by path relative to it.
-FileStates file_states(const std::string& root);
-
-// What a run did to the entries of `before`, now under `root`: "" when every
-// one is there with its bytes and modification time and nothing appeared;
-// otherwise one line per difference. `output` (a path relative to `root`) is
-// the output file a complete run may create or replace; leave it empty for a
-// run that ends before its last phase, which must not touch it.
-std::string changes(const FileStates& before, const std::string& root,
-                    std::string_view output = {});
-
-// run_kolva with a watchdog: a run still going after `seconds` is killed
-// (its Outcome then shows SIGKILL).
-Outcome run_kolva_watched(const std::string& cwd, std::string_view input, int seconds = 10);
-
-// True when `tail` is exactly one run-time error report line matching the
-// regular expression `report` followed by exactly one statement trace line.
-bool is_error_report(std::string_view tail, std::string_view report);
 
 } // namespace e2e

@@ -1,20 +1,21 @@
 #include "support/e2e.hpp"
 
 #include <gtest/gtest.h>
-#include <map>
 
 #include "plot/cmplxamp_file.hpp"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <signal.h>
-#include <spawn.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/personality.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace e2e {
@@ -179,17 +180,52 @@ void check_written_output(const std::string& cwd,
     }
 }
 
-Outcome run_kolva(const std::string& cwd, std::string_view input) {
-    // The input goes through a file, so that a run that stops early never
-    // blocks a writer.
-    char in_name[] = "/tmp/kolva-in-XXXXXX";
-    const int in_fd = ::mkstemp(in_name);
-    if (in_fd < 0) throw std::runtime_error("mkstemp failed");
-    if (::write(in_fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+namespace {
+
+// Standard input from a file, so that a run that stops early never blocks a
+// writer. The file is gone from the folder before the run starts.
+int input_file(std::string_view input) {
+    char name[] = "/tmp/kolva-in-XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    ::unlink(name);
+    if (::write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
         throw std::runtime_error("write failed");
     }
-    ::lseek(in_fd, 0, SEEK_SET);
-    ::unlink(in_name);
+    ::lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+// True when the process sits in the system call that waits for its console
+// input (a poll or a read), as /proc shows it to its parent. Where the
+// system call cannot be seen, true when the process sleeps at all: once its
+// console has shown a prompt, the program sleeps nowhere else.
+bool waiting_for_input(int pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const std::string call = read_file(proc + "/syscall");
+    if (!call.empty() && call[0] >= '0' && call[0] <= '9') {
+        const long number = std::strtol(call.c_str(), nullptr, 10);
+        for (const long wait : {static_cast<long>(SYS_read), static_cast<long>(SYS_ppoll),
+                                static_cast<long>(SYS_pselect6)}) {
+            if (number == wait) return true;
+        }
+#ifdef SYS_poll
+        return number == SYS_poll;
+#else
+        return false;
+#endif
+    }
+    if (call.rfind("running", 0) == 0) return false;
+    const std::string stat = read_file(proc + "/stat");
+    // "pid (name) state ...": the name may hold blanks and parentheses.
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+}
+
+} // namespace
+
+Outcome run_kolva(const std::string& cwd, std::string_view input) {
+    const int in_fd = input_file(input);
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
     const auto outputs = output_files_before(cwd);
@@ -239,43 +275,101 @@ void reap(int pid, Outcome& o) {
     if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
 }
 
-std::string records(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) {
-        s += l;
-        s += "\r\n";
-    }
-    return s;
+void expect_run_matches(const TempDir& t, const Expected& expected, std::source_location where) {
+    const ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()),
+                                       "the run checked here");
+    const Outcome run = run_kolva(t.path(), "ANT\n");
+    EXPECT_EQ(run.console, expected.console("ANT"));
+    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
 }
 
-std::string prompt_text() {
-    return records({
-        "",
-        "",
-        " This program reads all the measured data for one",
-        " antenna and produces the file CMPLXAMP.TXT",
-        "",
-        " The antenna is specified by a directory name, and all data",
-        " has to be placed as files under this directory under names",
-        " XXXX.DAT where XXXX is angle of measurement in tenths of",
-        " a degree (0000 to 3600 are permitted values for XXXX)",
-        "",
-        " All XXX.DAT files are assumed to be measured at the height",
-        " specified by the HEIGHT parameter in ANTPAR.TXT",
-        "",
-        " Additional data files of the format XXXHYYYM.DAT where XXX",
-        " is the angle in degrees and YYY is the height above ground",
-        " in decimeters (same reference point as for the TOWER",
-        " parameter) are also processed if control number for the",
-        " HEIGHT parameter is not 0. (control number is step size in",
-        " decimeters in the stepping of YYY when looking for files)",
-        "",
-        " The PATHLEN parameter in ANTPAR.TXT is used to move the",
-        " phase reference point towards the transmitter.",
-        " Each directory/antenna has its own ANTPAR.TXT file ",
-        "",
-        " ENTER NAME OF DIRECTORY TO PROCESS:",
-    });
+Outcome run_kolva_interrupted(const std::string& cwd, std::string_view before,
+                              std::string_view wait_for, std::string_view after) {
+    std::signal(SIGPIPE, SIG_IGN); // the program may end before it has read everything
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    const auto outputs = output_files_before(cwd);
+    const int pid = spawn_kolva(cwd, in[0], out[1]);
+    auto give = [&](std::string_view bytes) {
+        if (!bytes.empty()) (void)!::write(in[1], bytes.data(), bytes.size());
+    };
+    Outcome o;
+    char buf[65536];
+    give(before);
+    // Read until the console shows the awaited text, then until the program
+    // waits for input (at most ten seconds in all). An interrupt sent as soon
+    // as the text appears could come between the console write and the read,
+    // where the operator's Ctrl-C has no effect.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool ended = false;
+    while (!ended && o.console.find(wait_for) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n > 0) {
+            o.console.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            ended = true;
+        }
+    }
+    if (under_wine()) {
+        // Under Wine the program's wait for input cannot be told from Wine's
+        // own waits, and the interrupt reaches the console's control handler
+        // on a thread of Wine's, at no instant a test can see: there the run
+        // is given time before and after the interrupt instead.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ::kill(pid, SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } else {
+        // Looked at every millisecond: a condition, not a guess at how long
+        // the program takes.
+        while (!ended && !waiting_for_input(pid) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // The signal is queued when kill returns: what is given after it
+        // cannot overtake it.
+        ::kill(pid, SIGINT);
+    }
+    give(after);
+    ::close(in[1]);
+    read_to_end(out[0], o.console);
+    reap(pid, o);
+    check_written_output(cwd, outputs);
+    return o;
+}
+
+Outcome run_kolva_watched(const std::string& cwd, std::string_view input, int seconds) {
+    const int in_fd = input_file(input);
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    const int pid = spawn_kolva(cwd, in_fd, out[1]);
+    Outcome o;
+    char buf[65536];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        pollfd p{out[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) continue;
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n > 0) {
+            o.console.append(buf, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    ::close(out[0]);
+    reap(pid, o);
+    return o;
 }
 
 } // namespace e2e

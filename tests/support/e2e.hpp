@@ -1,11 +1,17 @@
 // Running the real kolva binary on antenna directories built in a temporary
-// folder, and reading back exactly what it wrote.
+// folder, and reading back exactly what it wrote: starting the process,
+// feeding its console, interrupting it, reaping it, and looking at the files
+// it left. What a run should give comes from the model (support/antenna.hpp).
 #pragma once
 
 #include <map>
+#include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/antenna.hpp"
 
 namespace e2e {
 
@@ -44,12 +50,6 @@ Outcome run_kolva(const std::string& cwd, std::string_view input);
 std::map<std::string, std::string> output_files_before(const std::string& cwd);
 void check_written_output(const std::string& cwd, const std::map<std::string, std::string>& before);
 
-// The console of a run: help text and prompt, then what follows.
-std::string prompt_text();
-
-// Records joined with CR LF, each record ended.
-std::string records(const std::vector<std::string>& lines);
-
 // The whole content of a file; empty when it cannot be read.
 std::string read_file(const std::string& path);
 
@@ -77,5 +77,56 @@ std::string wine_prefix();
 int spawn_kolva(const std::string& cwd, int input_fd, int output_fd);
 void read_to_end(int fd, std::string& into);
 void reap(int pid, Outcome& o);
+
+// Runs kolva on the directory ANT of `t` and compares its console and
+// CMPLXAMP.TXT with the expectation; a mismatch names the calling line.
+void expect_run_matches(const TempDir& t, const Expected& expected,
+                        std::source_location where = std::source_location::current());
+
+// ---- Runs with an operator at the keyboard ----
+
+// Runs kolva in `cwd`, gives it `before` on standard input, reads its console
+// until it shows `wait_for` and the program sits waiting for input, then
+// interrupts it as Ctrl-C does, and gives it `after` and the end of the input.
+Outcome run_kolva_interrupted(const std::string& cwd, std::string_view before,
+                              std::string_view wait_for, std::string_view after);
+
+// run_kolva with a watchdog: a run still going after `seconds` is killed
+// (its Outcome then shows SIGKILL).
+Outcome run_kolva_watched(const std::string& cwd, std::string_view input, int seconds = 10);
+
+// ---- Inspecting results ----
+
+// Every file under `root` (relative path -> bytes); directories show as "<dir>".
+std::map<std::string, std::string> snapshot(const std::string& root);
+// The records of a text ended by CR LF; nullopt when a line end is missing or
+// a bare LF appears.
+std::optional<std::vector<std::string>> split_records(std::string_view text);
+// True when `tail` is exactly one run-time error report line matching the
+// regular expression `report` followed by exactly one statement trace line.
+bool is_error_report(std::string_view tail, std::string_view report);
+
+// ---- Inputs a run must leave alone ----
+
+// A file of an antenna directory as a run found it: its bytes and its
+// modification time. Directories, FIFOs, devices and symbolic links are
+// recorded by kind (and a link by its target) and never opened.
+struct FileState {
+    std::string bytes;
+    long long modified_ns = 0;
+    bool operator==(const FileState&) const = default;
+};
+using FileStates = std::map<std::string, FileState>;
+
+// Every entry under `root`, by path relative to it.
+FileStates file_states(const std::string& root);
+
+// What a run did to the entries of `before`, now under `root`: "" when every
+// one is there with its bytes and modification time and nothing appeared;
+// otherwise one line per difference. `output` (a path relative to `root`) is
+// the output file a complete run may create or replace; leave it empty for a
+// run that ends before its last phase, which must not touch it.
+std::string changes(const FileStates& before, const std::string& root,
+                    std::string_view output = {});
 
 } // namespace e2e

@@ -99,6 +99,9 @@ std::string shown(std::string s) {
 // Records read from a file
 
 TEST_F(FilesTest, LinesBecomeRecords) {
+    std::string megabyte;
+    for (int i = 0; i < (1 << 20); ++i) megabyte += static_cast<char>('a' + i % 26);
+    const std::string head = megabyte.substr(0, 1024);
     struct Case {
         std::string bytes;
         Records records;
@@ -129,26 +132,7 @@ TEST_F(FilesTest, LinesBecomeRecords) {
         {"", {}},
         {"\n", {""}},
         {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(shown(c.bytes));
-        InputFile file{host_};
-        ASSERT_TRUE(file.open_old(put("M.DAT", c.bytes)));
-        ReadError last{};
-        EXPECT_EQ(read_until_failure(file, last), c.records);
-        EXPECT_EQ(last, ReadError::end_of_file);
-    }
-}
-
-TEST_F(FilesTest, OverlongLinesKeepTheirFirst1024Characters) {
-    std::string megabyte;
-    for (int i = 0; i < (1 << 20); ++i) megabyte += static_cast<char>('a' + i % 26);
-    const std::string head = megabyte.substr(0, 1024);
-    struct Case {
-        std::string bytes;
-        Records records;
-    };
-    const Case cases[] = {
+        // An overlong line keeps its first 1024 characters.
         {megabyte + "\nnext\n", {head, "next"}},
         {megabyte + "\r\nnext", {head, "next"}},
         {megabyte, {head}},
@@ -162,9 +146,12 @@ TEST_F(FilesTest, OverlongLinesKeepTheirFirst1024Characters) {
         {x(1025) + "\r\nnext\n", {x(1024), "next"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(shown(c.bytes.substr(c.bytes.size() > 1100 ? c.bytes.size() - 12 : 0)));
+        // A long line is told by its end and its length.
+        SCOPED_TRACE(shown(c.bytes.size() > 80 ? "..." + c.bytes.substr(c.bytes.size() - 12) +
+                                                     " (" + std::to_string(c.bytes.size()) + ")"
+                                               : c.bytes));
         InputFile file{host_};
-        ASSERT_TRUE(file.open_old(put("LONG.DAT", c.bytes)));
+        ASSERT_TRUE(file.open_old(put("M.DAT", c.bytes)));
         ReadError last{};
         EXPECT_EQ(read_until_failure(file, last), c.records);
         EXPECT_EQ(last, ReadError::end_of_file);
