@@ -1,5 +1,6 @@
 // The version lives in one place, the project line of the build; kolva-plot's
-// --version and the title lines of both manual pages must carry that one.
+// --version and the title lines of both manual pages the build makes from
+// docs/*.1.in must carry that one.
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -40,7 +41,7 @@ TEST(Version, OneVersionFromTheProjectLine) {
 
     for (const char* page : {"kolva.1", "kolva-plot.1"}) {
         SCOPED_TRACE(page);
-        const std::string man = text_of(source + "/docs/" + page);
+        const std::string man = text_of(std::string(KOLVA_BINARY_DIR) + "/docs/" + page);
         const std::string title = man.substr(0, man.find('\n'));
         ASSERT_TRUE(title.starts_with(".TH ")) << title;
         EXPECT_NE(title.find("\"kolva " + version + "\""), std::string::npos) << title;
