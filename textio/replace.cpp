@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +71,67 @@ void make_temp_name(char* out) {
     char* p = out + sizeof temp_prefix - 1;
     for (const unsigned char b : bytes) *p++ = letters[b % (sizeof letters - 1)];
     std::memcpy(p, temp_suffix, sizeof temp_suffix);
+}
+
+// A name of exactly the program's own pattern: another run's temporary.
+bool is_temp_name(const char* name) {
+    constexpr std::size_t prefix = sizeof temp_prefix - 1;
+    if (std::strlen(name) != temp_size - 1 || std::memcmp(name, temp_prefix, prefix) != 0)
+        return false;
+    for (int i = 0; i < temp_random; ++i) {
+        const char c = name[prefix + i];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return std::memcmp(name + prefix + temp_random, temp_suffix, sizeof temp_suffix) == 0;
+}
+
+// Removes `name` from dir_fd if it is a regular file no live run holds: the
+// owner keeps an exclusive flock on its temporary from before the name
+// appears until the rename, so a lock taken here means its run is gone.
+void remove_if_stale(int dir_fd, const char* name) {
+    struct stat seen {};
+    if (fstatat(dir_fd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) return;
+    // Non-blocking and no link followed: whatever stands there now, nothing
+    // waits and nothing outside the directory is opened.
+    constexpr int how = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = openat(dir_fd, name, O_RDONLY | how);
+    // A umask may have left the owner only the write bit.
+    if (fd < 0 && errno == EACCES) fd = openat(dir_fd, name, O_WRONLY | how);
+    if (fd < 0) return;
+    struct stat held {};
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_dev == seen.st_dev &&
+        held.st_ino == seen.st_ino && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // The name may have been renamed away and taken again meanwhile.
+        struct stat now {};
+        if (fstatat(dir_fd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == held.st_dev &&
+            now.st_ino == held.st_ino) {
+            unlinkat(dir_fd, name, 0);
+        }
+    }
+    close(fd);
+}
+
+// The hidden temporaries that runs killed before their rename (SIGKILL, a
+// power cut) left in the directory: nothing else would ever remove them.
+// One pass over the entries, through a fixed buffer; any failure just
+// leaves the rest for the next run.
+void sweep_stale(int dir_fd) {
+    const int list = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (list < 0) return;
+    alignas(8) char buffer[4096];
+    for (;;) {
+        const ssize_t got = getdents64(list, buffer, sizeof buffer);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            dirent64 entry;
+            std::memcpy(&entry, buffer + at, offsetof(dirent64, d_name));
+            const char* name = buffer + at + offsetof(dirent64, d_name);
+            if ((entry.d_type == DT_REG || entry.d_type == DT_UNKNOWN) && is_temp_name(name))
+                remove_if_stale(dir_fd, name);
+            at += entry.d_reclen;
+        }
+    }
+    close(list);
 }
 
 void forget_name() {
@@ -217,6 +280,7 @@ Replacement::Start Replacement::begin(std::string_view directory, std::string_vi
         return fail(errno);
     }
 
+    sweep_stale(dir_fd_);
     fd_ = openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     unnamed_ = fd_ >= 0;
     if (fd_ < 0) {
@@ -224,9 +288,18 @@ Replacement::Start Replacement::begin(std::string_view directory, std::string_vi
         // a hidden name instead.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(errno);
         fd_ = create_named(dir_fd_, [](int d, const char* n) {
-            return openat(d, n, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            const int fd = openat(d, n, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            // The lock that tells the sweep of another run this one lives.
+            // A sweep between the create and the lock removes the name:
+            // this run's rename then fails (IO-09) and the old file stays.
+            if (fd >= 0) (void)flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
         });
         if (fd_ < 0) return fail(errno);
+    } else {
+        // Held before the file has a name, so no sweep can take it. Where
+        // the file system has no locks, no sweep can take one either.
+        (void)flock(fd_, LOCK_EX | LOCK_NB);
     }
     if (keep_mode) {
         if (old.st_uid != geteuid() || old.st_gid != getegid()) {

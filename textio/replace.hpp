@@ -13,8 +13,22 @@
 // When the content is complete: fsync, the name given to it (an unnamed file
 // is linked under such a hidden name first, or straight under its name when
 // that is free), rename over the entry, fsync of the directory. Only a kill
-// between the link and the rename, two system calls apart, can leave a
-// hidden temporary behind.
+// between the link and the rename, two system calls apart, or one that no
+// handler sees while a hidden name is written (SIGKILL, a power cut), can
+// leave a hidden temporary behind.
+//
+// Such leftovers would pile up in a lab's antenna directory, a whole output
+// each: begin() first removes every regular file of exactly that name
+// pattern that no live run holds. The owner takes an exclusive flock on its
+// temporary before the name appears (on the unnamed file before its link;
+// in the hidden-name mode right after the exclusive create); the sweep
+// opens a candidate without following a link or waiting, takes the lock
+// without waiting, and unlinks the name only while it still names the
+// locked file. Links, their targets, other types and other names are never
+// touched. A sweep that falls between another run's create and its lock
+// removes that run's name: its rename then fails (IO-09), its content is
+// dropped and the earlier output stays whole. On Windows the owner's handle,
+// opened without FILE_SHARE_DELETE, refuses the delete while the run lives.
 //
 // What stands under the name decides what happens:
 //   - nothing, or a symbolic link (wherever it points, dangling or not): a

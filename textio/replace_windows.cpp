@@ -76,6 +76,42 @@ HANDLE handle_of(int fd) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
+// A name of exactly the program's own pattern: another run's temporary.
+bool is_temp_name(const char* name) {
+    constexpr std::size_t prefix = sizeof temp_prefix - 1;
+    if (std::strlen(name) != prefix + temp_random + sizeof temp_suffix - 1 ||
+        std::memcmp(name, temp_prefix, prefix) != 0)
+        return false;
+    for (int i = 0; i < temp_random; ++i) {
+        const char c = name[prefix + i];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return std::memcmp(name + prefix + temp_random, temp_suffix, sizeof temp_suffix) == 0;
+}
+
+// Removes the hidden temporaries that runs killed before their move (a kill
+// from the task manager, a power cut) left in the directory `path` (its
+// first `directory_length` bytes; the rest is room for a name). A live run
+// holds its temporary open without FILE_SHARE_DELETE, so the delete fails
+// for it and succeeds only for one whose run is gone. Links (reparse points)
+// and directories are never touched.
+void sweep_stale(char* path, std::size_t directory_length) {
+    static constexpr char pattern[] = ".kolva-*.tmp";
+    std::memcpy(path + directory_length, pattern, sizeof pattern);
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if ((found.dwFileAttributes &
+             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) ||
+            !is_temp_name(found.cFileName))
+            continue;
+        std::memcpy(path + directory_length, found.cFileName, std::strlen(found.cFileName) + 1);
+        DeleteFileA(path);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 } // namespace
@@ -183,6 +219,7 @@ Replacement::Start Replacement::begin(std::string_view directory, std::string_vi
     }
 
     std::memcpy(g_temporary, directory.data(), directory.size());
+    sweep_stale(g_temporary, directory.size());
     HANDLE h = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
         make_temp_name(g_temporary, directory.size());

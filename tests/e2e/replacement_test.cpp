@@ -26,6 +26,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -878,6 +879,145 @@ TEST_F(Replacement, TwoRunsAtOnceLeaveOneCompleteOutput) {
             << now.size() << " bytes that are neither run's output";
         EXPECT_EQ(strays(t.path() + "/ANT"), std::vector<std::string>{});
     }
+}
+
+// ---------------------------------------------------------------------------
+// Hidden temporaries that killed runs left behind.
+
+// A hidden temporary as one killed after its link would leave it: a whole
+// output under a name of the program's pattern, held by no one.
+void plant(const TempDir& t, const std::string& name) {
+    t.write("ANT/" + name, std::string(4096, 'x'));
+}
+
+TEST_F(Replacement, ARunRemovesTheTemporariesOfDeadRunsAndNothingElse) {
+    // ".kolva-", ten of a-z and 0-9, ".tmp": the temporaries of dead runs.
+    const std::vector<std::string> stale = {".kolva-abcdefghij.tmp", ".kolva-0123456789.tmp",
+                                            ".kolva-zz99zz99zz.tmp"};
+    // Near misses of the pattern: the lab's own files, never touched.
+    const std::vector<std::string> kept = {
+        ".kolva-notes.txt",      "KOLVA-1234567890.TMP",   ".kolva-ABCDEFGHIJ.tmp",
+        ".kolva-abcdefghi.tmp",  ".kolva-abcdefghijk.tmp", ".kolva-abcdefghij.tmp.bak",
+        ".kolva-abc-efghij.tmp", "x.kolva-abcdefghij.tmp", ".kolva-abcdefghij.TMP",
+        ".Kolva-abcdefghij.tmp", ".kolva-abcdefghij.tmp~"};
+    const bool posix = !e2e::under_wine();
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+        TempDir t;
+        const e2e::Expected expected = small_dir(t);
+        for (const auto& name : stale) plant(t, name);
+        for (const auto& name : kept) t.write("ANT/" + name, "keep " + name);
+        // a live run's temporary: held by an exclusive lock of this process
+        const std::string held = ".kolva-heldbytest.tmp";
+        plant(t, held);
+        const int held_fd = ::open((t.path() + "/ANT/" + held).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held_fd, 0);
+        ASSERT_EQ(::flock(held_fd, LOCK_EX | LOCK_NB), 0);
+        // links, a directory and a FIFO of the very pattern: not files of a run
+        const std::string outside = t.path() + "/.kolva-outside001.tmp";
+        t.write(".kolva-outside001.tmp", "the link's target");
+        const std::string link = t.path() + "/ANT/.kolva-symlink001.tmp";
+        const std::string dangling = t.path() + "/ANT/.kolva-dangling01.tmp";
+        const std::string directory = t.path() + "/ANT/.kolva-directory0.tmp";
+        const std::string fifo = t.path() + "/ANT/.kolva-fifo000000.tmp";
+        if (posix) {
+            ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+            ASSERT_EQ(::symlink((t.path() + "/nowhere").c_str(), dangling.c_str()), 0);
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        }
+        fs::create_directory(directory);
+
+        Launch l = in(t.path());
+        l.no_tmpfile = named && posix;
+        const auto o = run(l);
+        EXPECT_EQ(o.exit_status, 0);
+        EXPECT_EQ(o.console, expected.console("ANT"));
+        EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+        for (const auto& name : stale) EXPECT_FALSE(fs::exists(t.path() + "/ANT/" + name)) << name;
+        for (const auto& name : kept) EXPECT_EQ(t.read("ANT/" + name), "keep " + name) << name;
+        if (posix) {
+            EXPECT_EQ(t.read("ANT/" + held), std::string(4096, 'x'));
+            EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_TRUE(fs::is_symlink(dangling));
+            EXPECT_TRUE(fs::is_fifo(fifo));
+        }
+        EXPECT_EQ(t.read(".kolva-outside001.tmp"), "the link's target");
+        EXPECT_TRUE(fs::is_directory(directory));
+        ::close(held_fd);
+
+        // Once its holder is gone, the held one is a dead run's too.
+        const auto again = run(l);
+        EXPECT_EQ(again.console, expected.console("ANT"));
+        EXPECT_FALSE(fs::exists(t.path() + "/ANT/" + held));
+    }
+}
+
+TEST_F(Replacement, TheTemporaryASigkillLeavesIsGoneAfterTheNextRun) {
+    if (e2e::under_wine())
+        GTEST_SKIP() << "POSIX only: the moments are chosen by a preloaded library";
+    // The kill lands at the one moment a temporary has a name and the run
+    // cannot remove it: the next run, complete, leaves the directory clean.
+    struct Case {
+        const char* shim;
+        bool named;
+    };
+    for (const Case c : {Case{"linkat:1:SIGKILL", false}, Case{"write:2:SIGKILL", true},
+                         Case{"fsync:1:SIGKILL", true}}) {
+        SCOPED_TRACE(std::string(c.shim) + (c.named ? " (named temporary)" : ""));
+        TempDir t;
+        copy_largest(t, two_->antpar[0]);
+        earlier_output(t, two_->expected[1].cmplxamp);
+        Launch killed = in(t.path());
+        killed.fault = c.shim;
+        killed.no_tmpfile = c.named;
+        EXPECT_EQ(run(killed).signal, SIGKILL);
+        EXPECT_EQ(strays(t.path() + "/ANT").size(), 1u);
+        EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), two_->expected[1].cmplxamp);
+
+        Launch next = in(t.path());
+        next.no_tmpfile = c.named;
+        const auto o = run(next);
+        EXPECT_EQ(o.console, two_->expected[0].console("ANT"));
+        EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), two_->expected[0].cmplxamp);
+        EXPECT_EQ(strays(t.path() + "/ANT"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(Replacement, SigkillsAtRandomInstantsLeaveNothingAfterOneMoreRun) {
+    // The named temporary: a kill at any instant of the write leaves one.
+    // Each later run sweeps what the earlier ones left; one complete run
+    // after the last kill leaves none.
+    if (e2e::under_wine()) GTEST_SKIP() << "POSIX only: the file system must lack O_TMPFILE";
+    TempDir t;
+    copy_largest(t, two_->antpar[0]);
+    Launch l = in(t.path());
+    l.console_file = t.path() + "/console.txt";
+    l.no_tmpfile = true;
+    const auto began = std::chrono::steady_clock::now();
+    run(l);
+    const double took =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began).count();
+    std::mt19937 random(20261224u);
+    std::uniform_real_distribution<double> instant(0.0, took * 1.2);
+    const int kills = std::max(10, kills_per_signal() / 3);
+    std::size_t most = 0;
+    for (int i = 0; i < kills; ++i) {
+        const Started s = start(l);
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(instant(random))));
+        ::kill(s.pid, SIGKILL);
+        finish(s, l);
+        most = std::max(most, strays(t.path() + "/ANT").size());
+    }
+    const std::size_t after_kills = strays(t.path() + "/ANT").size();
+    const auto o = run(l);
+    EXPECT_EQ(o.exit_status, 0);
+    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), two_->expected[0].cmplxamp);
+    fs::remove(l.console_file);
+    const auto left = strays(t.path() + "/ANT");
+    std::printf("%d SIGKILLs (named temporary): at most %zu temporaries at once, %zu after the "
+                "last kill, %zu after one more run\n",
+                kills, most, after_kills, left.size());
+    EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 // ---------------------------------------------------------------------------
