@@ -15,16 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "textio/temp_name.hpp"
+
 namespace textio::replace {
 
 namespace {
-
-// ".kolva-" and ten letters or digits and ".tmp": hidden, and never a DOS
-// name of a measurement file or of CMPLXAMP.TXT in any case.
-constexpr char temp_prefix[] = ".kolva-";
-constexpr char temp_suffix[] = ".tmp";
-constexpr int temp_random = 10;
-constexpr std::size_t temp_size = sizeof temp_prefix - 1 + temp_random + sizeof temp_suffix;
 
 // The hidden temporary that exists now, for the termination handlers: the
 // only state of a replacement a signal handler must reach. Written only
@@ -53,7 +48,6 @@ private:
 };
 
 void make_temp_name(char* out) {
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[temp_random];
     if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
         // Only uniqueness matters here: the exclusive create retries.
@@ -67,22 +61,7 @@ void make_temp_name(char* out) {
             b = static_cast<unsigned char>(x >> 56);
         }
     }
-    std::memcpy(out, temp_prefix, sizeof temp_prefix - 1);
-    char* p = out + sizeof temp_prefix - 1;
-    for (const unsigned char b : bytes) *p++ = letters[b % (sizeof letters - 1)];
-    std::memcpy(p, temp_suffix, sizeof temp_suffix);
-}
-
-// A name of exactly the program's own pattern: another run's temporary.
-bool is_temp_name(const char* name) {
-    constexpr std::size_t prefix = sizeof temp_prefix - 1;
-    if (std::strlen(name) != temp_size - 1 || std::memcmp(name, temp_prefix, prefix) != 0)
-        return false;
-    for (int i = 0; i < temp_random; ++i) {
-        const char c = name[prefix + i];
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-    }
-    return std::memcmp(name + prefix + temp_random, temp_suffix, sizeof temp_suffix) == 0;
+    write_temp_name(out, bytes);
 }
 
 // Removes `name` from dir_fd if it is a regular file no live run holds: the

@@ -14,13 +14,11 @@
 #include <string>
 #include <windows.h>
 
+#include "textio/temp_name.hpp"
+
 namespace textio::replace {
 
 namespace {
-
-constexpr char temp_prefix[] = ".kolva-";
-constexpr char temp_suffix[] = ".tmp";
-constexpr int temp_random = 10;
 
 // The one replacement under way (one at a time per process): the paths of
 // the entry replaced and of the temporary, for the console's close handler
@@ -54,7 +52,6 @@ int cause_of(DWORD error) {
 }
 
 void make_temp_name(char* out, std::size_t directory_length) {
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     static unsigned long long x = 0;
     if (x == 0) {
         LARGE_INTEGER now;
@@ -62,31 +59,16 @@ void make_temp_name(char* out, std::size_t directory_length) {
         x = static_cast<unsigned long long>(now.QuadPart) ^
             (static_cast<unsigned long long>(GetCurrentProcessId()) << 32);
     }
-    char* p = out + directory_length;
-    std::memcpy(p, temp_prefix, sizeof temp_prefix - 1);
-    p += sizeof temp_prefix - 1;
-    for (int i = 0; i < temp_random; ++i) {
+    unsigned char bytes[temp_random];
+    for (unsigned char& b : bytes) {
         x = x * 6364136223846793005ull + 1442695040888963407ull;
-        *p++ = letters[(x >> 56) % (sizeof letters - 1)];
+        b = static_cast<unsigned char>(x >> 56);
     }
-    std::memcpy(p, temp_suffix, sizeof temp_suffix);
+    write_temp_name(out + directory_length, bytes);
 }
 
 HANDLE handle_of(int fd) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-}
-
-// A name of exactly the program's own pattern: another run's temporary.
-bool is_temp_name(const char* name) {
-    constexpr std::size_t prefix = sizeof temp_prefix - 1;
-    if (std::strlen(name) != prefix + temp_random + sizeof temp_suffix - 1 ||
-        std::memcmp(name, temp_prefix, prefix) != 0)
-        return false;
-    for (int i = 0; i < temp_random; ++i) {
-        const char c = name[prefix + i];
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-    }
-    return std::memcmp(name + prefix + temp_random, temp_suffix, sizeof temp_suffix) == 0;
 }
 
 // Removes the hidden temporaries that runs killed before their move (a kill
@@ -147,8 +129,7 @@ Replacement::Start Replacement::begin(std::string_view directory, std::string_vi
                                       int& error) {
     discard();
     error = 0;
-    const std::size_t room =
-        sizeof g_target - (sizeof temp_prefix + temp_random + sizeof temp_suffix);
+    const std::size_t room = sizeof g_target - temp_size;
     if (directory.size() + name.size() >= room || name.empty() || name.size() >= sizeof name_) {
         error = ENAMETOOLONG;
         return Start::failed;
