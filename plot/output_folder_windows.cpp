@@ -87,8 +87,8 @@ void disarm() {
 } // namespace
 
 // A Windows console stops a program with control events, not with the POSIX
-// signals the other build catches. A Ctrl-C that the caller set to be
-// ignored (a process started in a group of its own) reaches no handler.
+// signals the other build catches. The handler is added to the system's own,
+// which still ends the run once the temporary is gone.
 void remove_temporary_files_on_signals() {
     SetConsoleCtrlHandler(remove_temporary_and_stop, TRUE);
 }
