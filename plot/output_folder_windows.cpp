@@ -41,13 +41,57 @@ bool write_all(HANDLE h, std::string_view bytes) {
     return true;
 }
 
+// The temporary file being written, for the console's control handler: a
+// report folder that a lab keeps must not fill with stray files from runs
+// stopped by Ctrl-C, a closed console window, a log-off or a shut-down. The
+// handler runs on a thread of its own while the main thread goes on, so the
+// name is written and its file created under g_naming: the handler either
+// comes first and no temporary is made at all, or finds the whole name of a
+// file that is there. Once it has the lock it keeps it, so that no further
+// temporary is begun while the process ends.
+char g_pending[MAX_PATH * 2];
+volatile LONG g_armed = 0;
+SRWLOCK g_naming = SRWLOCK_INIT;
+
+BOOL WINAPI remove_temporary_and_stop(DWORD) {
+    AcquireSRWLockExclusive(&g_naming);
+    // Open in the main thread, shared for deletion: the name goes at once
+    // and the file with the process's last handle.
+    if (InterlockedCompareExchange(&g_armed, 0, 0) != 0) DeleteFileA(g_pending);
+    // Not handled: the system's own handling ends the process, with the
+    // status a stopped run had before.
+    return FALSE;
+}
+
+// Creates `path` exclusively, its name armed for the handler first.
+HANDLE create_armed(const std::string& path) {
+    AcquireSRWLockExclusive(&g_naming);
+    std::memcpy(g_pending, path.c_str(), path.size() + 1);
+    InterlockedExchange(&g_armed, 1);
+    // FILE_SHARE_DELETE: the handler's DeleteFileA must succeed while this
+    // thread holds the file open.
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD e = GetLastError();
+    if (h == INVALID_HANDLE_VALUE) InterlockedExchange(&g_armed, 0);
+    ReleaseSRWLockExclusive(&g_naming);
+    SetLastError(e);
+    return h;
+}
+
+// After the move or the removal: the name is no longer a file of this run.
+void disarm() {
+    InterlockedExchange(&g_armed, 0);
+}
+
 } // namespace
 
-// A Windows console stops a program with control events (Ctrl-C, closing the
-// window), not with the POSIX signals the other build catches; none is caught
-// here yet, so a run stopped while it writes may leave its temporary file
-// behind, under a ".kolva-plot-" name that no plot carries.
-void remove_temporary_files_on_signals() {}
+// A Windows console stops a program with control events, not with the POSIX
+// signals the other build catches. The handler is added to the system's own,
+// which still ends the run once the temporary is gone.
+void remove_temporary_files_on_signals() {
+    SetConsoleCtrlHandler(remove_temporary_and_stop, TRUE);
+}
 
 OutputFolder::OutputFolder(const fs::path& path, bool follow_link) : path_(path) {
     const std::string p = path.string();
@@ -81,8 +125,10 @@ void OutputFolder::write(std::string_view name, std::string_view bytes) const {
         temporary = path_of(".kolva-plot-" + std::to_string(GetCurrentProcessId()) + "-" +
                             std::to_string(n) + ".tmp")
                         .string();
-        h = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (temporary.size() >= sizeof g_pending) {
+            throw PlotError{target + ": cannot write: " + std::strerror(ENAMETOOLONG)};
+        }
+        h = create_armed(temporary);
         const DWORD e = GetLastError();
         if (h == INVALID_HANDLE_VALUE && (e != ERROR_FILE_EXISTS || n >= 1000)) {
             throw PlotError{target + ": cannot write: " + cause(e)};
@@ -94,10 +140,12 @@ void OutputFolder::write(std::string_view name, std::string_view bytes) const {
     if (written && !closed) e = GetLastError();
     if (written && closed &&
         MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        disarm();
         return;
     }
     if (written && closed) e = GetLastError();
     DeleteFileA(temporary.c_str());
+    disarm();
     throw PlotError{target + ": cannot write: " + cause(e)};
 }
 

@@ -1,0 +1,172 @@
+// kolva-plot.exe stopped by Ctrl-C at random instants, under Wine, which
+// hands a SIGINT to the console's control handler as a CTRL_C_EVENT: a
+// report folder that a lab keeps must not fill with stray temporary files,
+// and every file found there is whole.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <numbers>
+#include <random>
+#include <string>
+#include <sys/personality.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "plot/plot_support.hpp"
+#include "support/e2e.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The largest file kolva writes: 100 series (at 3.6 degree steps, one
+// height) at 100 frequencies, so that a run writes some two hundred files
+// and a Ctrl-C finds it in the middle of one. A cardioid that turns with
+// frequency.
+std::string large_file(const std::string& name) {
+    kolva_plot::ComplexAmplitudeFile f;
+    f.directory = name;
+    for (int k = 0; k < 100; ++k) {
+        f.angles_deg.push_back(3.6 * k);
+        f.heights_m.push_back(1.0);
+    }
+    for (int j = 0; j < 100; ++j) {
+        f.frequencies_mhz.push_back(100.0 + j);
+        std::vector<std::complex<double>> row;
+        for (int k = 0; k < 100; ++k) {
+            const double a = (3.6 * k + j) * std::numbers::pi / 180;
+            row.push_back(std::polar(0.5 * (1 + std::cos(a)) + 0.01, a));
+        }
+        f.amplitudes.push_back(row);
+    }
+    return plot_test::cmplxamp_bytes(f);
+}
+
+struct ExeRun {
+    int status = -1; // exit status, -1 when a signal ended the process
+    int signal = 0;
+    double seconds = 0;
+};
+
+// kolva-plot.exe in `cwd` under Wine with `args`, sent SIGINT `after` its
+// start when `interrupt`; a run that takes 30 s is killed.
+ExeRun run_plot_exe(const std::string& cwd, const std::vector<std::string>& args, bool interrupt,
+                    std::chrono::microseconds after = {}) {
+    const std::string exe =
+        (fs::path(e2e::kolva_binary()).parent_path() / "kolva-plot.exe").string();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
+        ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
+        for (int fd = 3; fd < 256; ++fd) ::close(fd);
+        // An interrupt as a terminal delivers it, whatever the runner set.
+        ::signal(SIGINT, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::personality(ADDR_NO_RANDOMIZE);
+        ::setenv("WINEPREFIX", e2e::wine_prefix().c_str(), 1);
+        ::setenv("WINEDEBUG", "-all", 1);
+        ::alarm(30);
+        std::vector<char*> argv{const_cast<char*>("wine64"), const_cast<char*>(exe.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(e2e::wine_loader(), argv.data());
+        ::_exit(127);
+    }
+    if (interrupt) {
+        std::this_thread::sleep_until(start + after);
+        ::kill(pid, SIGINT);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ExeRun r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    return r;
+}
+
+std::map<std::string, std::string> files_of(const fs::path& folder) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        m[e.path().filename().string()] = e2e::read_file(e.path().string());
+    }
+    return m;
+}
+
+bool is_temporary(const std::string& name) {
+    return name.starts_with(".kolva-plot-") && name.ends_with(".tmp");
+}
+
+TEST(WindowsPlotInterrupted, CtrlCLeavesNoTemporaryAndOnlyWholeFiles) {
+    if (!e2e::under_wine()) GTEST_SKIP() << "the Windows build only";
+    e2e::TempDir dir;
+    // Names differ in more than case: the Windows file system folds it.
+    dir.write("EARLIER/CMPLXAMP.TXT", large_file("EARLIER"));
+    dir.write("LATER/CMPLXAMP.TXT", large_file("LATER"));
+    // The two reports, whole: every file a stopped run leaves must be one of
+    // the old report's or the new one's, byte for byte.
+    const ExeRun old_run = run_plot_exe(dir.path(), {"-o", "old", "EARLIER"}, false);
+    ASSERT_EQ(old_run.status, 0);
+    const ExeRun new_run = run_plot_exe(dir.path(), {"-o", "out", "LATER"}, false);
+    ASSERT_EQ(new_run.status, 0);
+    const fs::path out = dir.path() + "/out";
+    const auto old_files = files_of(dir.path() + "/old");
+    const auto new_files = files_of(out);
+    // 100 frequencies of polar and phase plots (no height series), the
+    // overlay, four plots of the figures, two tables and the page.
+    ASSERT_EQ(new_files.size(), 208u);
+    ASSERT_EQ(old_files.size(), 208u);
+
+    // Instants spread over the faster whole run (Wine's own start
+    // included); forty runs, or as many as some 14 s allow (12 at least).
+    // A run that ends before its instant must have written the whole report.
+    const double run_s = std::min(old_run.seconds, new_run.seconds);
+    const auto budget_end = std::chrono::steady_clock::now() + std::chrono::seconds(14);
+    std::mt19937 random(20261224);
+    std::uniform_real_distribution<double> instant(0.2 * run_s, 0.95 * run_s);
+    int stray = 0, whole = 0, runs = 0;
+    for (int i = 0; i < 40 && (i < 12 || std::chrono::steady_clock::now() < budget_end); ++i) {
+        ++runs;
+        fs::remove_all(out);
+        fs::create_directory(out);
+        for (const auto& [name, bytes] : old_files) dir.write("out/" + name, bytes);
+        const auto after = std::chrono::microseconds(static_cast<long>(instant(random) * 1e6));
+        const ExeRun r = run_plot_exe(dir.path(), {"-o", "out", "LATER"}, true, after);
+        SCOPED_TRACE("run " + std::to_string(i) + ", Ctrl-C after " +
+                     std::to_string(after.count()) + " us");
+        // Ended by the console's default handling of the event (under
+        // Wine with status 0, as a whole run ends), not by the signal.
+        EXPECT_EQ(r.signal, 0);
+        const auto files = files_of(out);
+        if (files == new_files) ++whole;
+        for (const auto& [name, bytes] : files) {
+            if (is_temporary(name)) {
+                ++stray;
+                ADD_FAILURE() << "left behind: " << name;
+                continue;
+            }
+            ASSERT_TRUE(new_files.contains(name)) << name;
+            EXPECT_TRUE(bytes == new_files.at(name) || bytes == old_files.at(name)) << name;
+        }
+    }
+    // Most runs were stopped in the middle of the report, where a temporary
+    // file is open nearly all the time.
+    EXPECT_LE(whole, runs / 4);
+    std::printf("%d of %d runs ended before their Ctrl-C; %d left a temporary file\n", whole, runs,
+                stray);
+}
+
+} // namespace
