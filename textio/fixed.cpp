@@ -3,9 +3,11 @@
 #include "textio/exact_decimal.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace textio {
 
@@ -92,7 +94,7 @@ char* write_digits_backward(std::uint64_t n, char* end) {
 }
 
 // Four digits of n < 10^4 in front of `end`, as two pairs.
-[[gnu::always_inline]] inline char* write_4_digits_backward(std::uint32_t n, char* end) {
+char* write_4_digits_backward(std::uint32_t n, char* end) {
     end -= 4;
     std::memcpy(end, digit_pairs + 2 * (n / 100), 2);
     std::memcpy(end + 2, digit_pairs + 2 * (n % 100), 2);
@@ -135,14 +137,14 @@ char* write_digits_backward(std::uint64_t n, char* end) {
 // runs of a field (zeros of a cut value, blanks past the eighth column) are
 // empty on almost every line.
 char* write_backward(char c, int count, char* end) {
-    for (; count > 0; --count) [[unlikely]]* --end = c;
+    for (; count > 0; --count) *--end = c;
     return end;
 }
 
 // Sets the first min(w, 8) columns blank with one or two stores of a fixed
 // size (overlapping for w < 8); returns the end of what is blank. Fields
 // narrower than four columns are left alone.
-[[gnu::always_inline]] inline const char* blank_front(int w, char* out) {
+const char* blank_front(int w, char* out) {
     if (w >= 8) {
         std::memcpy(out, "        ", 8);
         return out + 8;
@@ -191,30 +193,18 @@ struct Rounded {
 };
 
 // The quick route: |value| below 10^16 and d <= 17, so that the part behind
-// the point scaled by 10^d fits in 128 bits and the whole number in 64. The
-// cases that are rare on a run's lines (a value cut at 16 digits, a whole
-// number, a carry, a field too narrow) are marked unlikely, so that the
-// common path is laid out straight.
+// the point scaled by 10^d fits in 128 bits and the whole number in 64.
 constexpr double quick_limit = 1e16;
 constexpr int quick_max_decimals = 17;
 
-Rounded round_quickly(std::uint64_t bits, double magnitude, int d) {
+// The magnitude of a finite value below 10^16 rounded half away from zero to
+// `decimals` decimals (decimals <= 17).
+[[gnu::always_inline]] inline Rounded round_quickly(std::uint64_t bits, int decimals) {
     const int biased = static_cast<int>((bits >> 52) & 0x7ff);
     const std::uint64_t fraction_bits = bits & ((std::uint64_t{1} << 52) - 1);
     const std::uint64_t significand =
         biased == 0 ? fraction_bits : fraction_bits | (std::uint64_t{1} << 52);
     const int exponent = biased == 0 ? -1074 : biased - 1075;
-
-    // The limit cuts the field when the value has more than 16 - d digits in
-    // front of the point (d = 17: from one tenth on).
-    Rounded r;
-    r.fraction_digits = d;
-    if (magnitude >= cut_threshold[d]) [[unlikely]] {
-        // Below 10^16 the whole number in front of the point has as many
-        // digits as the value itself.
-        const auto integer_digits = decimal_length(static_cast<std::uint64_t>(magnitude));
-        r.fraction_digits = significant_digits - integer_digits;
-    }
 
     // significand * 2^exponent is a whole number, or whole + part / 2^shift
     // with part < 2^shift. Rounded half away from zero at 10^-decimals, the
@@ -225,13 +215,15 @@ Rounded round_quickly(std::uint64_t bits, double magnitude, int d) {
     // when their top bit is set. A smaller value takes the 128-bit product
     // (below 2^110) shifted. A carry out of the decimals (0.9999 to 1.000)
     // goes to the whole number.
-    if (exponent >= 0) [[unlikely]] {
+    Rounded r;
+    r.fraction_digits = decimals;
+    if (exponent >= 0) {
         r.whole = significand << exponent;
         return r;
     }
     const int shift = -exponent;
-    const std::uint64_t unit = power_of_ten[r.fraction_digits];
-    if (shift < 64) [[likely]] {
+    const std::uint64_t unit = power_of_ten[decimals];
+    if (shift < 64) {
         r.whole = significand >> shift;
         const uint128 product = uint128{significand << (64 - shift)} * unit;
         r.fraction =
@@ -240,7 +232,7 @@ Rounded round_quickly(std::uint64_t bits, double magnitude, int d) {
         const uint128 scaled = uint128{significand} * unit;
         r.fraction = static_cast<std::uint64_t>(((scaled >> (shift - 1)) + 1) >> 1);
     } // else below half a unit of the last decimal
-    if (r.fraction == unit) [[unlikely]] {
+    if (r.fraction == unit) {
         r.fraction = 0;
         ++r.whole;
     }
@@ -271,12 +263,11 @@ Rounded round_exactly(double value, int d) {
 }
 
 // Sign, integer part ("0" when zero), point, d decimals, right-aligned in w;
-// written from the last column to the first. The blanks in front are a few
-// columns on every line of a run: the first eight columns of a field are set
-// blank at once beforehand, and the number is written over them. Inlined
-// in both routes: the quick one is short enough for the call to show.
-[[gnu::always_inline]] inline void write_fixed(bool negative, const Rounded& r, int w, int d,
-                                               char* out) {
+// written from the last column to the first, for every rounded value: the
+// exact route, a value cut at 16 digits, a field too narrow for all of it.
+// The first eight columns of a field are set blank at once beforehand, and
+// the number is written over them.
+void write_fixed(bool negative, const Rounded& r, int w, int d, char* out) {
     const bool minus = negative && (r.whole != 0 || r.fraction != 0); // zero has no sign
     // The columns left in front of the point for the digits of the whole
     // number; "0" takes one when it is zero.
@@ -285,7 +276,7 @@ Rounded round_exactly(double value, int d) {
     const bool fits =
         zero_whole ? room >= 1 : room >= 20 || (room >= 1 && r.whole < power_of_ten[room]);
     bool write_zero = zero_whole;
-    if (!fits) [[unlikely]] {
+    if (!fits) {
         // One column short: a value below 1 begins with the point instead.
         if (!zero_whole || room != 0) return fill_asterisks(w, out);
         write_zero = false;
@@ -304,8 +295,7 @@ Rounded round_exactly(double value, int d) {
     p = write_digits_backward(r.whole, p);
     if (write_zero) *--p = '0';
     if (minus) *--p = '-';
-    if (p > blanked) [[unlikely]]
-        write_backward(' ', static_cast<int>(p - blanked), p);
+    if (p > blanked) write_backward(' ', static_cast<int>(p - blanked), p);
 }
 
 // Exponent form of the free-form real: 16 significant digits as one digit,
@@ -365,13 +355,63 @@ void exact_fixed_field(double value, int w, int d, char* out) {
     write_fixed(std::signbit(value), round_exactly(value, d), w, d, out);
 }
 
-void fixed_field(double value, int w, int d, char* out) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+namespace {
+
+// Fw.d by the split of the magnitude at the point, for every value and field:
+// a value of more than 16 - d digits in front of the point (d = 17: from one
+// tenth on) cut at its 16th significant digit, a field too narrow for the
+// value. Below 10^16 the whole number in front of the point has as many
+// digits as the value itself.
+void general_fixed_field(double value, int w, int d, char* out) {
     const double magnitude = std::fabs(value);
-    // Not-a-number and infinity fail the first test and go the exact way.
-    if (!(magnitude < quick_limit) || d > quick_max_decimals) [[unlikely]]
+    // Not-a-number and infinity fail the comparison and go the exact way.
+    if (d > quick_max_decimals || !(magnitude < quick_limit))
         return exact_fixed_field(value, w, d, out);
-    write_fixed((bits >> 63) != 0, round_quickly(bits, magnitude, d), w, d, out);
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    int decimals = d;
+    if (magnitude >= cut_threshold[d])
+        decimals = significant_digits - decimal_length(static_cast<std::uint64_t>(magnitude));
+    write_fixed((bits >> 63) != 0, round_quickly(bits, decimals), w, d, out);
+}
+
+// The fields of a run's lines: a finite value of at most 16 - d digits in
+// front of the point, all of it and its sign fitting the field. One writer for
+// each count of decimals, chosen once by d, so that the scaling by 10^d and
+// the digits behind the point are written without looking at their count;
+// the blanks in front are the first eight columns set at once.
+template <int d>
+void write_plain_fixed(double value, int w, char* out) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < cut_threshold[d])) return general_fixed_field(value, w, d, out);
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const Rounded r = round_quickly(bits, d);
+    const bool minus = (bits >> 63) != 0 && (r.whole != 0 || r.fraction != 0); // zero has no sign
+    const int whole_digits = r.whole == 0 ? 1 : decimal_length(r.whole);
+    const int length = (minus ? 1 : 0) + whole_digits + 1 + d;
+    if (length > w) return general_fixed_field(value, w, d, out);
+    const char* const blanked = blank_front(w, out);
+    char* p = write_digits_backward(r.fraction, d, out + w);
+    *--p = '.';
+    p = write_digits_backward(r.whole, whole_digits, p);
+    if (minus) *--p = '-';
+    if (p > blanked) write_backward(' ', static_cast<int>(p - blanked), p);
+}
+
+using FixedWriter = void (*)(double value, int w, char* out);
+
+template <int... d>
+constexpr auto plain_writers(std::integer_sequence<int, d...>) {
+    return std::array<FixedWriter, sizeof...(d)>{&write_plain_fixed<d>...};
+}
+
+constexpr auto plain_fixed_writers =
+    plain_writers(std::make_integer_sequence<int, quick_max_decimals + 1>{});
+
+} // namespace
+
+void fixed_field(double value, int w, int d, char* out) {
+    if (d > quick_max_decimals) return general_fixed_field(value, w, d, out);
+    plain_fixed_writers[static_cast<std::size_t>(d)](value, w, out);
 }
 
 void free_integer_field(std::int32_t value, char* out) {

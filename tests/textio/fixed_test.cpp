@@ -478,6 +478,27 @@ TEST(FixedField, QuickRouteMatchesTheExactExpansion) {
     }
 }
 
+// Each count of decimals the quick route takes has a writer of its own: every
+// one of them, in a field as narrow as the number (where the leading zero,
+// the sign and the asterisks come into play), a little wider, and wide.
+TEST(FixedField, EveryCountOfDecimalsMatchesTheExactExpansion) {
+    std::vector<double> values = quick_route_values();
+    values.resize(30000);
+    int failures = 0;
+    for (int d = 0; d <= 17; ++d) {
+        for (const int w : {d + 1, d + 2, d + 3, d + 4, d + 9, 40}) {
+            for (const double v : values) {
+                const std::string quick = fixed(v, w, d);
+                const std::string exact = exact_fixed(v, w, d);
+                if (quick != exact && ++failures <= 10)
+                    ADD_FAILURE() << "F" << w << "." << d << " of " << std::hexfloat << v << ": ["
+                                  << quick << "] but exact [" << exact << "]";
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 TEST(FixedField, MatchesAReferenceBuiltOnTheLibrarysExpansion) {
     std::mt19937_64 random(11);
     std::vector<double> values = quick_route_values();
