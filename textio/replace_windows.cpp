@@ -80,13 +80,25 @@ HANDLE handle_of(int fd) {
 void sweep_stale(char* path, std::size_t directory_length) {
     static constexpr char pattern[] = ".kolva-*.tmp";
     std::memcpy(path + directory_length, pattern, sizeof pattern);
+    // A live run closes its temporary just before the move (a file open
+    // for writing cannot be moved over another), so the open handle alone
+    // does not tell it from a dead run's: a temporary written within the
+    // last minute is left to a later run. A run writes its temporary in a
+    // fraction of a second.
+    FILETIME now_time;
+    GetSystemTimeAsFileTime(&now_time);
+    const auto ticks = [](const FILETIME& t) {
+        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    constexpr unsigned long long minute = 60ull * 10'000'000ull; // in 100 ns ticks
     WIN32_FIND_DATAA found;
     const HANDLE search = FindFirstFileA(path, &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         if ((found.dwFileAttributes &
              (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) ||
-            !is_temp_name(found.cFileName))
+            !is_temp_name(found.cFileName) ||
+            ticks(found.ftLastWriteTime) + minute > ticks(now_time))
             continue;
         std::memcpy(path + directory_length, found.cFileName, std::strlen(found.cFileName) + 1);
         DeleteFileA(path);
