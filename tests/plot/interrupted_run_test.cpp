@@ -28,28 +28,6 @@ namespace fs = std::filesystem;
 using plot_test::Outcome;
 using plot_test::run_plot;
 
-// The largest file kolva writes: 100 series (at 3.6 degree steps, one
-// height) at 100 frequencies, so that a run lasts long enough to be stopped
-// in the middle of many writes. A cardioid that turns with frequency.
-std::string large_file(const std::string& name) {
-    kolva_plot::ComplexAmplitudeFile f;
-    f.directory = name;
-    for (int k = 0; k < 100; ++k) {
-        f.angles_deg.push_back(3.6 * k);
-        f.heights_m.push_back(1.0);
-    }
-    for (int j = 0; j < 100; ++j) {
-        f.frequencies_mhz.push_back(100.0 + j);
-        std::vector<std::complex<double>> row;
-        for (int k = 0; k < 100; ++k) {
-            const double a = (3.6 * k + j) * std::numbers::pi / 180;
-            row.push_back(std::polar(0.5 * (1 + std::cos(a)) + 0.01, a));
-        }
-        f.amplitudes.push_back(row);
-    }
-    return plot_test::cmplxamp_bytes(f);
-}
-
 // The bytes of a file, read in large blocks: a folder is read after each of
 // a hundred runs, also in the slow build with the sanitizers.
 std::string bytes_of(const fs::path& path) {
@@ -91,8 +69,8 @@ bool is_temporary(const std::string& name) {
 
 TEST(InterruptedRun, EachSignalLeavesOnlyWholeFiles) {
     e2e::TempDir dir;
-    dir.write("OLD/CMPLXAMP.TXT", large_file("OLD"));
-    dir.write("NEW/CMPLXAMP.TXT", large_file("NEW"));
+    dir.write("OLD/CMPLXAMP.TXT", plot_test::large_file("OLD"));
+    dir.write("NEW/CMPLXAMP.TXT", plot_test::large_file("NEW"));
     dir.write("neighbour.txt", "kept as it is\n");
     // The two reports, whole and well-formed: every file a stopped run
     // leaves must be one of the old report's or the new one's, byte for byte.
@@ -165,7 +143,7 @@ TEST(InterruptedRun, EachSignalLeavesOnlyWholeFiles) {
 // ignored: the run ends as a whole run does.
 TEST(InterruptedRun, IgnoredSignalStaysIgnored) {
     e2e::TempDir dir;
-    dir.write("NEW/CMPLXAMP.TXT", large_file("NEW"));
+    dir.write("NEW/CMPLXAMP.TXT", plot_test::large_file("NEW"));
     const Outcome whole = run_plot(dir.path(), {"-o", "whole", "NEW"});
     ASSERT_EQ(whole.status, 0) << whole.err;
     const auto after = std::chrono::microseconds(static_cast<long>(whole.seconds * 0.5e6));

@@ -2,9 +2,12 @@
 // SVG renderer, and reading attributes back out of an SVG.
 #pragma once
 
+#include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numbers>
 #include <optional>
 #include <regex>
 #include <string>
@@ -63,6 +66,29 @@ inline std::string cmplxamp_bytes(const kolva_plot::ComplexAmplitudeFile& f) {
     r.emplace_back("HEIGHT VALUES:");
     five_per_record(f.heights_m, true);
     return e2e::records(r);
+}
+
+// The largest file kolva writes: 100 series (at 3.6 degree steps, one
+// height) at 100 frequencies, so that a report writes some two hundred files
+// and a stop finds it in the middle of one. A cardioid that turns with
+// frequency.
+inline std::string large_file(const std::string& name) {
+    kolva_plot::ComplexAmplitudeFile f;
+    f.directory = name;
+    for (int k = 0; k < 100; ++k) {
+        f.angles_deg.push_back(3.6 * k);
+        f.heights_m.push_back(1.0);
+    }
+    for (int j = 0; j < 100; ++j) {
+        f.frequencies_mhz.push_back(100.0 + j);
+        std::vector<std::complex<double>> row;
+        for (int k = 0; k < 100; ++k) {
+            const double a = (3.6 * k + j) * std::numbers::pi / 180;
+            row.push_back(std::polar(0.5 * (1 + std::cos(a)) + 0.01, a));
+        }
+        f.amplitudes.push_back(row);
+    }
+    return cmplxamp_bytes(f);
 }
 
 inline bool have_renderer() {

@@ -28,29 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The largest file kolva writes: 100 series (at 3.6 degree steps, one
-// height) at 100 frequencies, so that a run writes some two hundred files
-// and a Ctrl-C finds it in the middle of one. A cardioid that turns with
-// frequency.
-std::string large_file(const std::string& name) {
-    kolva_plot::ComplexAmplitudeFile f;
-    f.directory = name;
-    for (int k = 0; k < 100; ++k) {
-        f.angles_deg.push_back(3.6 * k);
-        f.heights_m.push_back(1.0);
-    }
-    for (int j = 0; j < 100; ++j) {
-        f.frequencies_mhz.push_back(100.0 + j);
-        std::vector<std::complex<double>> row;
-        for (int k = 0; k < 100; ++k) {
-            const double a = (3.6 * k + j) * std::numbers::pi / 180;
-            row.push_back(std::polar(0.5 * (1 + std::cos(a)) + 0.01, a));
-        }
-        f.amplitudes.push_back(row);
-    }
-    return plot_test::cmplxamp_bytes(f);
-}
-
 struct ExeRun {
     int status = -1; // exit status, -1 when a signal ended the process
     int signal = 0;
@@ -114,8 +91,8 @@ TEST(WindowsPlotInterrupted, CtrlCLeavesNoTemporaryAndOnlyWholeFiles) {
     if (!e2e::under_wine()) GTEST_SKIP() << "the Windows build only";
     e2e::TempDir dir;
     // Names differ in more than case: the Windows file system folds it.
-    dir.write("EARLIER/CMPLXAMP.TXT", large_file("EARLIER"));
-    dir.write("LATER/CMPLXAMP.TXT", large_file("LATER"));
+    dir.write("EARLIER/CMPLXAMP.TXT", plot_test::large_file("EARLIER"));
+    dir.write("LATER/CMPLXAMP.TXT", plot_test::large_file("LATER"));
     // The two reports, whole: every file a stopped run leaves must be one of
     // the old report's or the new one's, byte for byte.
     const ExeRun old_run = run_plot_exe(dir.path(), {"-o", "old", "EARLIER"}, false);
