@@ -1,6 +1,5 @@
 #include "kolva/readdat.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -15,12 +14,17 @@ namespace {
 
 using namespace textio;
 
-// Whether the columns from `column` on hold `word`, all of it within the
-// first 200 columns (a unit word is never cut at column 200).
-bool holds(const DataRecord& record, std::int32_t column, std::string_view word) {
-    const auto n = static_cast<std::int32_t>(word.size());
-    if (column < 1 || column + n - 1 > record.length) return false;
-    return std::memcmp(record.text + (column - 1), word.data(), word.size()) == 0;
+// The parsers scan the record with a pointer into the line, which stands on
+// a column of the line or on the byte behind it (text[length], which is no
+// blank, point, sign, digit or letter, so every scan stops there by itself).
+
+// Whether the columns from p on hold `word`, all of it within the line and so
+// within the first 200 columns (a unit word is never cut at column 200): the
+// byte behind the line differs from every letter of a word.
+bool holds(const char* p, std::string_view word) {
+    for (const char letter : word)
+        if (*p++ != letter) return false;
+    return true;
 }
 
 // The columns behind a short line, in the echo of a faulty record.
@@ -50,14 +54,15 @@ void reject(Console& console, std::int32_t& status, const DataRecord& record,
     reject(console, status, record);
 }
 
-// Steps past the column under the pointer, then over blanks. False when
-// nothing but blanks follows up to column 200: the columns behind a short
-// line are blanks, so the search never leaves the line.
-bool skip_to_next_item(const DataRecord& record, std::int32_t& column) {
-    std::int32_t i = column; // the index of the column behind
-    while (i < record.length && record.text[i] == ' ') ++i;
-    column = i + 1;
-    return i < record.length;
+// Steps past the column under p, then over blanks. False when nothing but
+// blanks follows up to column 200: the columns behind a short line are
+// blanks, so the search never leaves the line.
+bool next_item(const DataRecord& record, const char*& p) {
+    const char* const end = record.text + record.length;
+    if (p >= end) return false;
+    ++p;
+    while (*p == ' ') ++p;
+    return p != end;
 }
 
 // A digit string of more than 18 digits has no exact 64-bit value; no
@@ -84,61 +89,68 @@ constexpr std::int64_t power_of_ten[max_digits + 1] = {1,
                                                        100000000000000000,
                                                        1000000000000000000};
 
-// The digits from column j on, as far as the line holds them: their value
-// (counted modulo 2^64; more than 18 digits are refused anyway) and the
-// column behind them.
-inline std::int32_t take_digits(const DataRecord& record, std::int32_t j, std::uint64_t& value) {
-    if (j < 1 || j > record.length) return j;
-    const char* p = record.text + (j - 1);
-    const char* const end = record.text + record.length;
+// The digits from p on, up to the first byte that is none (at the latest
+// the one behind the line): their value, counted modulo 2^64 (more than 18
+// digits are refused anyway), and where they end.
+const char* take_digits(const char* p, std::uint64_t& value) {
     std::uint64_t v = 0;
-    for (; p != end; ++p) {
-        const auto digit = static_cast<unsigned>(*p - '0');
+    for (;;) {
+        // Bytes below '0' wrap around to large values.
+        const std::uint64_t digit = static_cast<unsigned char>(*p) - std::uint64_t{'0'};
         if (digit > 9) break;
         v = v * 10 + digit;
+        ++p;
     }
     value = v;
-    return static_cast<std::int32_t>(p - record.text) + 1;
+    return p;
 }
 
-// Whether the digits from `first` up to the column `stop` that ends them
-// form an item part: at most 18 of them, and the column that ends them found
-// before column 200 unless it is the first column of the part.
-bool good_part(std::int32_t first, std::int32_t stop) {
-    return stop - first <= max_digits && (stop == first || stop < record_columns);
+// Whether the digits from `first` up to `stop`, which ends them, form an
+// item part: at most 18 of them, and the column that ends them found before
+// column 200 unless it is the first column of the part.
+// Within a line shorter than 199 columns every part ends in time.
+bool good_part(const DataRecord& record, const char* first, const char* stop) {
+    return stop - first <= max_digits && (record.length < record_columns - 1 || stop == first ||
+                                          stop - record.text < record_columns - 1);
 }
 
 // The scan of getreal, silent, in one pass over the columns: false unless
-// digits with at most one point, ended by a blank, begin at the column.
-bool scan_real(const DataRecord& record, std::int32_t& column, double& value) {
+// digits with at most one point, ended by a blank, begin at p. On success p
+// stands on that blank.
+bool scan_real(const DataRecord& record, const char*& p, double& value) {
     // The integer part ends at a point or at a blank.
     std::uint64_t whole = 0;
-    std::int32_t j = take_digits(record, column, whole);
-    const char end = record.column(j);
-    if ((end != '.' && end != ' ') || !good_part(column, j)) return false;
-    if (end == ' ') {
+    const char* q = take_digits(p, whole);
+    if (!good_part(record, p, q)) return false;
+    if (*q != '.') {
+        if (!record.blank_at(q)) return false;
         value = static_cast<double>(static_cast<std::int64_t>(whole));
-        column = j;
+        p = q;
         return true;
     }
-    j = j + 1;
-    column = j;
     // The fraction ends at a blank.
+    const char* const fraction_first = q + 1;
     std::uint64_t fraction = 0;
-    j = take_digits(record, j, fraction);
-    if (record.column(j) != ' ' || !good_part(column, j)) return false;
+    q = take_digits(fraction_first, fraction);
+    if (!record.blank_at(q) || !good_part(record, fraction_first, q)) return false;
     // Both parts have at most 18 digits: their values as signed 64-bit
     // integers are the same.
     value = static_cast<double>(static_cast<std::int64_t>(fraction)) /
-                static_cast<double>(power_of_ten[j - column]) +
+                static_cast<double>(power_of_ten[q - fraction_first]) +
             static_cast<double>(static_cast<std::int64_t>(whole));
-    column = j;
+    p = q;
     return true;
 }
 
-// The scan of getint, silent: false unless the token up to the next blank,
-// found by column 200, is all digits. The columns behind a short line are
-// blanks, so the token ends within the line or right behind it.
+// The column (1-based) of a scan position.
+std::int32_t column_of(const DataRecord& record, const char* p) {
+    return static_cast<std::int32_t>(p - record.text) + 1;
+}
+
+// The scan of getint, silent: false unless the token from the column up to
+// the next blank, looked for from the column behind it up to column 200, is
+// all digits. The columns behind a short line are blanks, so the token ends
+// within the line or right behind it.
 bool scan_int(const DataRecord& record, std::int32_t& column, std::int32_t& value) {
     std::int32_t i = column < 0 ? 0 : column; // the index of column + 1
     while (i < record.length && record.text[i] != ' ') ++i;
@@ -155,15 +167,14 @@ bool scan_int(const DataRecord& record, std::int32_t& column, std::int32_t& valu
 
 // An amplitude or a phase: a minus sign belongs to the number that begins in
 // the very next column (a blank there makes the number 0).
-bool signed_number(Console& console, const DataRecord& record, std::int32_t& column,
-                   double& result) {
+bool signed_number(Console& console, const DataRecord& record, const char*& p, double& result) {
     double sign = 1.0;
-    if (record.column(column) == '-') {
+    if (*p == '-') {
         sign = -1.0;
-        column = column + 1;
+        ++p;
     }
     double value = 0;
-    if (!scan_real(record, column, value)) {
+    if (!scan_real(record, p, value)) {
         parser_failed(console, record, std::source_location::current());
         return false;
     }
@@ -171,35 +182,37 @@ bool signed_number(Console& console, const DataRecord& record, std::int32_t& col
     return true;
 }
 
-// The six items of a data record whose first non-blank column is `column`.
+// The six items of a data record whose first non-blank column is at p.
 // False for a faulty record; a number that its parser could not read has
 // been echoed by the parser.
-bool data_items(Console& console, const DataRecord& record, std::int32_t column, double& frequency,
+bool data_items(Console& console, const DataRecord& record, const char* p, double& frequency,
                 double& amplitude, double& phase) {
-    if (column > record_columns - 1) return false;
-    if (!scan_real(record, column, frequency)) {
+    if (column_of(record, p) > record_columns - 1) return false;
+    if (!scan_real(record, p, frequency)) {
         parser_failed(console, record, std::source_location::current());
         return false;
     }
-    if (!skip_to_next_item(record, column)) return false;
+    if (!next_item(record, p)) return false;
+    std::int32_t column = column_of(record, p);
     std::int32_t zero = 0;
     if (!scan_int(record, column, zero)) {
         parser_failed(console, record, std::source_location::current());
         return false;
     }
     if (zero != 0) return false;
-    if (!skip_to_next_item(record, column)) return false;
-    if (!signed_number(console, record, column, amplitude)) return false;
-    if (!skip_to_next_item(record, column)) return false;
-    if (!holds(record, column, "dB")) return false;
+    p = record.text + (column - 1);
+    if (!next_item(record, p)) return false;
+    if (!signed_number(console, record, p, amplitude)) return false;
+    if (!next_item(record, p)) return false;
+    if (!holds(p, "dB")) return false;
     // The search for the phase starts two columns behind "B": the column
     // right after the unit is passed over unexamined.
-    column = column + 2;
-    if (!skip_to_next_item(record, column)) return false;
-    if (!signed_number(console, record, column, phase)) return false;
-    if (!skip_to_next_item(record, column)) return false;
-    if (holds(record, column, "deg")) return true;
-    if (holds(record, column, "mdeg")) {
+    p += 2;
+    if (!next_item(record, p)) return false;
+    if (!signed_number(console, record, p, phase)) return false;
+    if (!next_item(record, p)) return false;
+    if (holds(p, "deg")) return true;
+    if (holds(p, "mdeg")) {
         phase = phase / 1000.0;
         return true;
     }
@@ -231,10 +244,19 @@ void digint(std::int32_t& status, const DataRecord& record, std::int64_t& value,
 void getreal(Console& console, std::int32_t& status, const DataRecord& record, std::int32_t& column,
              double& value, std::source_location caller) {
     status = 1;
-    if (!scan_real(record, column, value)) {
-        parser_failed(console, record, caller);
-        status = -1;
+    if (column >= 1 && column <= record.length + 1) {
+        const char* p = record.text + (column - 1);
+        if (scan_real(record, p, value)) {
+            column = column_of(record, p);
+            return;
+        }
+    } else if (column >= 1 && column <= record_columns) {
+        // Behind the line: a blank column, which reads as 0.
+        value = 0;
+        return;
     }
+    parser_failed(console, record, caller);
+    status = -1;
 }
 
 void getint(Console& console, std::int32_t& status, const DataRecord& record, std::int32_t& column,
@@ -249,15 +271,16 @@ void getint(Console& console, std::int32_t& status, const DataRecord& record, st
 void readdat(RecordSource& file, Console& console, std::int32_t& status, double& frequency,
              double& amplitude, double& phase, std::source_location caller) {
     TraceFrame frame(caller);
-    // The record as the file channel hands it over; only its first 200
+    // The record where the file channel holds it; only its first 200
     // columns are looked at, and the blanks behind a short line are implied.
-    char line[record_length];
-    DataRecord record{line, 0};
-    std::int32_t column = 0;
+    std::string_view line;
+    DataRecord record;
+    // The first 200 columns of a longer line, ended as the parsers need.
+    char cut[record_columns + 1];
+    const char* p = nullptr;
     for (;;) {
-        int length = 0;
         const auto here = std::source_location::current();
-        const ReadError got = file.get_record(line, length, here);
+        const ReadError got = file.get_line(line, here);
         // A medium that fails is not the end of the data: a series cut
         // short would leave its later frequencies zero in the output.
         if (got == ReadError::system) raise_system_error(errno, here);
@@ -265,19 +288,24 @@ void readdat(RecordSource& file, Console& console, std::int32_t& status, double&
             status = 0;
             return;
         }
-        record.length = std::min(length, record_columns);
-        column = 1;
-        while (column <= record.length && line[column - 1] == ' ') column = column + 1;
-        if (column <= record.length) break;
+        record = {line.data(), static_cast<std::int32_t>(line.size())};
+        if (line.size() > record_columns) {
+            std::memcpy(cut, line.data(), record_columns);
+            cut[record_columns] = '\0';
+            record = {cut, record_columns};
+        }
+        p = record.text;
+        while (*p == ' ') ++p;
+        if (p != record.text + record.length) break;
     }
     // Ctrl-Z at the start of a record marks the end of the data.
-    if (record.column(column) == 26) {
+    if (*p == 26) {
         status = 0;
         return;
     }
     status = 1;
     // Echoed here even after a parser's echo: loading names the file and line under this one.
-    if (!data_items(console, record, column, frequency, amplitude, phase))
+    if (!data_items(console, record, p, frequency, amplitude, phase))
         reject(console, status, record);
 }
 

@@ -22,7 +22,9 @@ inline constexpr int record_columns = 200;
 // A record as the reader sees it: its first 200 columns, of which the line
 // itself holds the first `length`. The columns behind the end of a short
 // line read as blanks; nothing is blank-filled for that, a column is looked
-// up when it is needed.
+// up when it is needed. text[length] can be read and is no blank, point,
+// sign or digit (the line end or a NUL), so that a scan for the end of an
+// item stops there by itself.
 struct DataRecord {
     const char* text = nullptr;
     std::int32_t length = 0; // 0 .. record_columns
@@ -33,6 +35,11 @@ struct DataRecord {
         if (static_cast<std::uint32_t>(j - 1) < static_cast<std::uint32_t>(length))
             return text[j - 1];
         return j >= 1 && j <= record_columns ? ' ' : '\0';
+    }
+    // Whether the column at p, within the line or right behind it, is a
+    // blank: behind a line shorter than 200 columns it is.
+    bool blank_at(const char* p) const {
+        return *p == ' ' || (p == text + length && length < record_columns);
     }
 };
 

@@ -59,10 +59,10 @@ void Console::put_record(std::string_view text, std::source_location where) {
     append("\r\n", where);
 }
 
-ReadError Console::get_record(char* record, int& length, std::source_location where) {
+ReadError Console::get_line(std::string_view& line, std::source_location where) {
     flush(where);
     Operation op;
-    const auto got = in_.next(record, record_length, length, true, true);
+    const auto got = in_.next(line, record_length, true, true);
     const int cause = in_.error();
     op.finish(where);
     switch (got) {

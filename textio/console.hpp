@@ -22,7 +22,7 @@ public:
 
     // Reads the operator's line. The end of the input, or Ctrl-Z in the line,
     // is ReadError::end_of_file; an interrupt raises KO-05.
-    ReadError get_record(char* record, int& length, std::source_location where) override;
+    ReadError get_line(std::string_view& line, std::source_location where) override;
 
     // Sends everything written so far; a failure raises IO-09.
     void flush(std::source_location where = std::source_location::current());

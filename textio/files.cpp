@@ -68,12 +68,12 @@ bool InputFile::open_old(std::string_view path_field, std::source_location where
     return fd_ >= 0;
 }
 
-ReadError InputFile::get_record(char* record, int& length, std::source_location where) {
-    length = 0;
+ReadError InputFile::get_line(std::string_view& line, std::source_location where) {
+    line = {};
     if (fd_ < 0) return ReadError::end_of_file;
     if (at_end_) return ReadError::past_end_of_file;
     Operation op;
-    const auto got = lines_.next(record, record_length, length, false, false);
+    const auto got = lines_.next(line, record_length, false, false);
     const int cause = lines_.error();
     op.finish(where);
     switch (got) {

@@ -39,7 +39,7 @@ public:
 
     // The next record; ReadError::end_of_file once at the end, then
     // ReadError::past_end_of_file until rewound.
-    ReadError get_record(char* record, int& length, std::source_location where) override;
+    ReadError get_line(std::string_view& line, std::source_location where) override;
 
     void rewind(std::source_location where = std::source_location::current());
     void close(std::source_location where = std::source_location::current());

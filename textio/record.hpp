@@ -3,6 +3,7 @@
 // carriage-control meaning; the blank that begins the help text is shown.
 #pragma once
 
+#include <cstring>
 #include <source_location>
 #include <string_view>
 
@@ -23,11 +24,23 @@ protected:
     ~RecordSink() = default;
 };
 
-// Where records are read from: the console or an input file. The record
-// receives at most record_length characters; its line end is not part of it.
+// Where records are read from: the console or an input file.
 class RecordSource {
 public:
-    virtual ReadError get_record(char* record, int& length, std::source_location where) = 0;
+    // The next record, without its line end, as a view that stays valid until
+    // the next read: at most record_length characters. The byte behind the
+    // view can be read and is none of the record's (the line end, a Ctrl-Z or
+    // a NUL), so that a parser finds the end of an item without counting.
+    virtual ReadError get_line(std::string_view& line, std::source_location where) = 0;
+
+    // The same record, copied into `record`.
+    ReadError get_record(char* record, int& length, std::source_location where) {
+        std::string_view line;
+        const ReadError got = get_line(line, where);
+        if (!line.empty()) std::memcpy(record, line.data(), line.size());
+        length = static_cast<int>(line.size());
+        return got;
+    }
 
 protected:
     ~RecordSource() = default;

@@ -16,12 +16,6 @@ TraceEntry g_frames[RunReport::max_trace];
 int g_depth = 0;
 int g_overflow = 0;
 
-// Written by the interrupt's handler, which on some hosts runs on a thread
-// of its own: lock-free atomics are safe from a signal handler and a thread.
-std::atomic<int> g_under_way = 0;
-std::atomic<int> g_interrupted = 0;
-static_assert(std::atomic<int>::is_always_lock_free);
-
 std::string_view unit_name(const char* path) {
     // The source unit is named by its file, without the build's directories
     // (separated by a backslash too, when the compiler ran on Windows).
@@ -114,31 +108,21 @@ int format_report(const RunReport& report, char* out) {
 }
 
 void note_interrupt() {
-    if (g_under_way) g_interrupted = 1;
+    using namespace operation_state;
+    if (under_way.load(std::memory_order_relaxed)) interrupted.store(1, std::memory_order_relaxed);
 }
 
-Operation::Operation() {
-    g_under_way = 1;
-}
-
-Operation::~Operation() {
-    g_under_way = 0;
-}
-
-void Operation::finish(std::source_location where) {
-    g_under_way = 0;
-    if (g_interrupted) {
-        g_interrupted = 0;
-        raise_report("KO", 5, "program interrupted from keyboard", where);
-    }
+void raise_interrupted(std::source_location where) {
+    operation_state::interrupted.store(0, std::memory_order_relaxed);
+    raise_report("KO", 5, "program interrupted from keyboard", where);
 }
 
 bool interrupt_pending() {
-    return g_interrupted != 0;
+    return operation_state::interrupted.load(std::memory_order_relaxed) != 0;
 }
 
 void clear_interrupt() {
-    g_interrupted = 0;
+    operation_state::interrupted.store(0, std::memory_order_relaxed);
 }
 
 } // namespace textio

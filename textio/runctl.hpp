@@ -7,6 +7,7 @@
 // the files and returns exit status 0; no phase ends the process itself.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <source_location>
 #include <string_view>
@@ -81,15 +82,34 @@ int format_report(const RunReport& report, char* out);
 // termination signals.
 void install_interrupt_handler();
 
+// Whether an operation is under way, and whether the keyboard interrupt came
+// during one. Written by the interrupt's handler, which on some hosts runs on
+// a thread of its own: lock-free atomics are safe from a signal handler and
+// a thread. The two flags order nothing else, so relaxed accesses do: the
+// file channels mark an operation for every record they hand over, and a
+// fenced store costs tens of cycles. An interrupt that comes as an
+// operation ends is reported at that one or at the next, as with any order.
+namespace operation_state {
+inline std::atomic<int> under_way = 0;
+inline std::atomic<int> interrupted = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
+} // namespace operation_state
+
+// KO-05 at `where`, the interrupt forgotten.
+[[noreturn]] void raise_interrupted(std::source_location where);
+
 // Brackets one read, write, open, rewind or close.
 class Operation {
 public:
-    Operation();
-    ~Operation();
+    Operation() { operation_state::under_way.store(1, std::memory_order_relaxed); }
+    ~Operation() { operation_state::under_way.store(0, std::memory_order_relaxed); }
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
     // Raises KO-05 when an interrupt arrived during the operation.
-    void finish(std::source_location where);
+    void finish(std::source_location where) {
+        operation_state::under_way.store(0, std::memory_order_relaxed);
+        if (operation_state::interrupted.load(std::memory_order_relaxed)) raise_interrupted(where);
+    }
 };
 
 // The keyboard interrupt has come: called from the signal handler (or the

@@ -53,8 +53,10 @@ class MemoryRecords final : public textio::RecordSource {
 public:
     explicit MemoryRecords(std::string_view bytes) : bytes_(bytes) {}
 
-    textio::ReadError get_record(char* record, int& length, std::source_location) override {
-        length = 0;
+    // The record is held in a string, which ends with a NUL as a channel's
+    // line must.
+    textio::ReadError get_line(std::string_view& record, std::source_location) override {
+        record = {};
         if (past_end_) return textio::ReadError::past_end_of_file;
         if (ended_ || pos_ == bytes_.size()) {
             past_end_ = true;
@@ -76,9 +78,8 @@ public:
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         }
         if (line.size() > textio::record_length) line = line.substr(0, textio::record_length);
-        line.copy(record, line.size());
-        length = static_cast<int>(line.size());
         last_.assign(line);
+        record = last_;
         ++records_;
         return textio::ReadError::none;
     }

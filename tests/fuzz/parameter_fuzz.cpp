@@ -150,15 +150,15 @@ void check_real(std::string_view field, int d) {
 class OneRecord final : public textio::RecordSource {
 public:
     explicit OneRecord(std::string_view text) : text_(text) {}
-    ReadError get_record(char* record, int& length, std::source_location) override {
-        const std::size_t n = std::min<std::size_t>(text_.size(), textio::record_length);
-        text_.copy(record, n);
-        length = static_cast<int>(n);
+    ReadError get_line(std::string_view& line, std::source_location) override {
+        held_.assign(text_.substr(0, std::min<std::size_t>(text_.size(), textio::record_length)));
+        line = held_;
         return ReadError::none;
     }
 
 private:
     std::string_view text_;
+    std::string held_; // ends with a NUL, as a channel's line must
 };
 
 void check_parameter_record(std::string_view text) {

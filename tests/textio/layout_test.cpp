@@ -33,11 +33,10 @@ struct MemorySource final : RecordSource {
     explicit MemorySource(Records l) : lines(std::move(l)) {}
     Records lines;
     std::size_t next = 0;
-    ReadError get_record(char* record, int& length, std::source_location) override {
+    // A std::string ends with a NUL, as a channel's line must.
+    ReadError get_line(std::string_view& line, std::source_location) override {
         if (next == lines.size()) return ReadError::end_of_file;
-        const std::string& line = lines[next++];
-        length = static_cast<int>(line.size());
-        std::memcpy(record, line.data(), line.size());
+        line = lines[next++];
         return ReadError::none;
     }
 };

@@ -115,11 +115,56 @@ TEST(LineSource, BytesArrivingOneAtATimeGiveTheSameRecords) {
 
 TEST(LineSource, RecordKeepsAtMostItsCapacity) {
     Pipe pipe;
-    pipe.write("0123456789abcdef\r\n0123456789\r\n012345678\r\n");
+    // The first line is put together from the first read; the others lie in
+    // the buffer whole.
+    pipe.write("0123456789abcdef\r\n0123456789\r\n0123456789a\r\n012345678\r\n");
     pipe.close_write();
     Source source(pipe.read_end);
     LineSource::Got last{};
-    EXPECT_EQ(source.all(false, last, 10), (Records{"0123456789", "0123456789", "012345678"}));
+    EXPECT_EQ(source.all(false, last, 10),
+              (Records{"0123456789", "0123456789", "0123456789", "012345678"}));
+}
+
+// A parser scans a line up to the byte behind it without counting: that byte
+// is never one of the line's characters, wherever the line lies (in the
+// buffer, across two reads, cut at its capacity, last without a line end).
+TEST(LineSource, ByteBehindALineIsNoneOfItsCharacters) {
+    Records expected = {"12.5 0 -3.25 dB 45 deg", "7", "", std::string(1024, '8')};
+    std::string bytes = "12.5 0 -3.25 dB 45 deg\r\n7\n\r\n" + std::string(1030, '8') + "\r\n";
+    // Lines of 999 characters up to a few bytes before the end of the first
+    // read of 64 KiB, then one across it.
+    while (bytes.size() + 1000 < 65536 - 10) {
+        bytes += std::string(999, '9') + "\n";
+        expected.push_back(std::string(999, '9'));
+    }
+    bytes += "1 0 -2 dB 3 deg 1 0 -2 dB 3 deg\r\n42";
+    expected.insert(expected.end(), {"1 0 -2 dB 3 deg 1 0 -2 dB 3 deg", "42"});
+    char name[] = "/tmp/kolva-behind-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ::unlink(name);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    for (const bool whole_file : {true, false}) {
+        SCOPED_TRACE(whole_file ? "a file" : "a file ended by Ctrl-Z");
+        if (!whole_file) {
+            ASSERT_EQ(::pwrite(fd, "\x1a", 1, static_cast<off_t>(bytes.size())), 1);
+        }
+        ::lseek(fd, 0, SEEK_SET);
+        Source source(fd);
+        Records got;
+        std::string_view line;
+        while (source.lines->next(line, 1024, false, false) == LineSource::Got::record) {
+            got.emplace_back(line);
+            const char behind = line.data()[line.size()];
+            EXPECT_TRUE(behind == '\r' || behind == '\n' || behind == 26 || behind == '\0')
+                << "record " << got.size() << " is followed by " << int(behind);
+        }
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(got[i] == expected[i])
+                << "record " << i + 1 << " of " << got[i].size() << " characters";
+    }
+    ::close(fd);
 }
 
 TEST(LineSource, SkipLineDropsEverythingUpToAndIncludingTheNextLineFeed) {
