@@ -105,40 +105,38 @@ const char* take_digits(const char* p, std::uint64_t& value) {
     return p;
 }
 
-// Whether the digits from `first` up to `stop`, which ends them, form an
-// item part: at most 18 of them, and the column that ends them found before
-// column 200 unless it is the first column of the part.
-// Within a line shorter than 199 columns every part ends in time.
-bool good_part(const DataRecord& record, const char* first, const char* stop) {
-    return stop - first <= max_digits && (record.length < record_columns - 1 || stop == first ||
-                                          stop - record.text < record_columns - 1);
+// Whether a part of digits from `first` up to `stop`, which ends it, ends
+// before column 200, as the parts of a number must unless they are empty.
+bool ends_in_time(const DataRecord& record, const char* first, const char* stop) {
+    return stop == first || stop - record.text < record_columns - 1;
 }
 
 // The scan of getreal, silent, in one pass over the columns: false unless
-// digits with at most one point, ended by a blank, begin at p. On success p
-// stands on that blank.
+// digits with at most one point, ended by a blank, begin at p, at most 18
+// on either side of the point. On success p stands on that blank.
 bool scan_real(const DataRecord& record, const char*& p, double& value) {
-    // The integer part ends at a point or at a blank.
     std::uint64_t whole = 0;
-    const char* q = take_digits(p, whole);
-    if (!good_part(record, p, q)) return false;
-    if (*q != '.') {
-        if (!record.blank_at(q)) return false;
-        value = static_cast<double>(static_cast<std::int64_t>(whole));
-        p = q;
-        return true;
-    }
-    // The fraction ends at a blank.
-    const char* const fraction_first = q + 1;
+    const char* const point = take_digits(p, whole);
     std::uint64_t fraction = 0;
-    q = take_digits(fraction_first, fraction);
-    if (!record.blank_at(q) || !good_part(record, fraction_first, q)) return false;
+    const char* fraction_first = point;
+    const char* end = point;
+    if (*point == '.') {
+        fraction_first = point + 1;
+        end = take_digits(fraction_first, fraction);
+    }
+    if (!record.blank_at(end) || point - p > max_digits || end - fraction_first > max_digits)
+        return false;
+    // Only in a line of 199 columns or more can a part end too late.
+    if (record.length >= record_columns - 1 &&
+        !(ends_in_time(record, p, point) && ends_in_time(record, fraction_first, end)))
+        return false;
     // Both parts have at most 18 digits: their values as signed 64-bit
-    // integers are the same.
+    // integers are the same. Without a fraction this is the whole part
+    // exactly.
     value = static_cast<double>(static_cast<std::int64_t>(fraction)) /
-                static_cast<double>(power_of_ten[q - fraction_first]) +
+                static_cast<double>(power_of_ten[end - fraction_first]) +
             static_cast<double>(static_cast<std::int64_t>(whole));
-    p = q;
+    p = end;
     return true;
 }
 
