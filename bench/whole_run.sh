@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Whole-process timings of kolva on the largest workload, side by side with
 # floor commands, in one run; both sides start through the same "sh -c exec",
-# and the ratios of the medians are printed at the end.
+# one run of each in turn (bench/side_by_side), and the ratios of the medians
+# are printed at the end.
 #
 #   bench/whole_run.sh [RUNS]
 #
 # Both sides of each comparison run pinned to the same single processor
 # (taskset -c; KOLVA_BENCH_CPU chooses it, the last one by default), so that
-# the scheduling of a busy machine does not swamp runs of a few milliseconds.
+# the scheduling of a busy machine does not swamp runs of a few milliseconds,
+# and in turn, so that its drift in speed shifts both sides alike.
 # With valgrind installed, one run is also counted in instructions
 # (callgrind), a figure that does not depend on the machine's load.
 #
@@ -15,19 +17,18 @@
 # comparison, timed in the same run.
 #
 # Builds what it needs in build/ (Release, with the benchmarks). Needs
-# hyperfine and taskset (Debian packages hyperfine, util-linux).
+# taskset (Debian package util-linux).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-30}
-for tool in hyperfine taskset; do
-  command -v "$tool" >/dev/null || {
-    echo "whole_run.sh: $tool is needed (Debian package ${tool/taskset/util-linux})" >&2
-    exit 2
-  }
-done
+runs=${1:-100}
+command -v taskset >/dev/null || {
+  echo "whole_run.sh: taskset is needed (Debian package util-linux)" >&2
+  exit 2
+}
 cpu=${KOLVA_BENCH_CPU:-$(($(nproc) - 1))}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVA_BENCH=ON >/dev/null
-cmake --build build --target kolva make_largest >/dev/null
+cmake --build build --target kolva make_largest side_by_side >/dev/null
+side_by_side=$PWD/build/bench/side_by_side
 kolva=$PWD/build/kolva/kolva
 
 work=$(mktemp -d)
@@ -47,39 +48,36 @@ cd "$work"
 inputs=$(ls BIG | grep -v '^CMPLXAMP.TXT$' | sed 's|^|BIG/|' | tr '\n' ' ')
 
 baseline=()
-[ -n "${KOLVA_BASELINE:-}" ] && baseline=(-n before "sh -c 'exec $KOLVA_BASELINE <big.in'")
-taskset -c "$cpu" hyperfine -N --warmup 5 --runs "$runs" --export-json whole.json \
-  -n kolva "sh -c 'exec $kolva <big.in'" \
-  -n cat "sh -c 'exec cat $inputs big.in'" "${baseline[@]}"
-taskset -c "$cpu" hyperfine -N --warmup 5 --runs "$runs" --export-json names.json \
-  -n step1 "sh -c 'exec $kolva <names1.in'" \
-  -n step0 "sh -c 'exec $kolva <names0.in'"
+[ -n "${KOLVA_BASELINE:-}" ] && baseline=("exec $KOLVA_BASELINE <big.in >/dev/null")
+taskset -c "$cpu" "$side_by_side" "$runs" "exec $kolva <big.in >/dev/null" \
+  "exec cat $inputs big.in >/dev/null" "${baseline[@]}" >whole.txt
+taskset -c "$cpu" "$side_by_side" "$runs" "exec $kolva <names1.in >/dev/null" \
+  "exec $kolva <names0.in >/dev/null" >names.txt
 
-/usr/bin/time -v "$kolva" <big.in 2>time.txt >/dev/null
+# The peak resident memory moves by a tenth of a MiB from run to run (where
+# the shared libraries and the stack land): the median of 11 runs.
+for _ in $(seq 11); do
+  /usr/bin/time -f %M "$kolva" <big.in 2>&1 >/dev/null | tail -1
+done | sort -n | sed -n 6p >peak.txt
 instructions=""
 if command -v valgrind >/dev/null; then
   valgrind --tool=callgrind --callgrind-out-file=run.callgrind "$kolva" <big.in \
     >/dev/null 2>callgrind.txt
   instructions=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' callgrind.txt)
 fi
-INSTRUCTIONS=$instructions CPU=$cpu python3 - <<'PY'
-import json, os
-def med(f, n):
-    for r in json.load(open(f))["results"]:
-        if r["command"] == n:
-            return r["median"]
-w = med("whole.json", "kolva"), med("whole.json", "cat")
-n = med("names.json", "step1"), med("names.json", "step0")
-print(f"both sides pinned to processor {os.environ['CPU']}")
-before = med("whole.json", "before")
-if before:
-    print(f"before: {before*1e3:.2f} ms, ratio to cat {before/w[1]:.2f}")
-print(f"whole run: kolva {w[0]*1e3:.2f} ms, cat {w[1]*1e3:.2f} ms, ratio {w[0]/w[1]:.2f} (target <= 1.5)")
-print(f"trying names: 349,200 {n[0]*1e3:.2f} ms, 3600 {n[1]*1e3:.2f} ms, ratio {n[0]/n[1]:.2f} (target <= 2)")
-for line in open("time.txt"):
-    if "Maximum resident" in line:
-        kb = int(line.split()[-1])
-        print(f"peak resident memory: {kb} KiB = {kb/1024:.2f} MiB (target <= 2.5 MiB)")
+INSTRUCTIONS=$instructions CPU=$cpu RUNS=$runs python3 - <<'PY'
+import os
+def medians(f):
+    return [float(line.split()[0]) for line in open(f)]
+w = medians("whole.txt")
+n = medians("names.txt")
+print(f"both sides pinned to processor {os.environ['CPU']}, {os.environ['RUNS']} runs of each in turn")
+if len(w) > 2:
+    print(f"before: {w[2]:.2f} ms, ratio to cat {w[2]/w[1]:.2f}")
+print(f"whole run: kolva {w[0]:.2f} ms, cat {w[1]:.2f} ms, ratio {w[0]/w[1]:.2f} (target <= 1.5)")
+print(f"trying names: 349,200 {n[0]:.2f} ms, 3600 {n[1]:.2f} ms, ratio {n[0]/n[1]:.2f} (target <= 2)")
+kb = int(open("peak.txt").read())
+print(f"peak resident memory, median of 11: {kb} KiB = {kb/1024:.2f} MiB (target <= 2.5 MiB)")
 if os.environ["INSTRUCTIONS"]:
     i = int(os.environ["INSTRUCTIONS"])
     print(f"instructions of one run (callgrind): {i/1e6:.1f} million (target <= 30)")
