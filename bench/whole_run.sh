@@ -27,8 +27,9 @@ command -v taskset >/dev/null || {
 }
 cpu=${KOLVA_BENCH_CPU:-$(($(nproc) - 1))}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVA_BENCH=ON >/dev/null
-cmake --build build --target kolva make_largest side_by_side >/dev/null
+cmake --build build --target kolva make_largest side_by_side io_floor >/dev/null
 side_by_side=$PWD/build/bench/side_by_side
+io_floor=$PWD/build/bench/io_floor
 kolva=$PWD/build/kolva/kolva
 
 work=$(mktemp -d)
@@ -47,10 +48,14 @@ cd "$work"
 "$kolva" <big.in >/dev/null
 inputs=$(ls BIG | grep -v '^CMPLXAMP.TXT$' | sed 's|^|BIG/|' | tr '\n' ' ')
 
+# The floor: what the run asks of the file system (its inputs read, an output
+# of the same size put in place the same way), without the run's own work.
+size=$(stat -c %s BIG/CMPLXAMP.TXT)
 baseline=()
 [ -n "${KOLVA_BASELINE:-}" ] && baseline=("exec $KOLVA_BASELINE <big.in >/dev/null")
 taskset -c "$cpu" "$side_by_side" "$runs" "exec $kolva <big.in >/dev/null" \
-  "exec cat $inputs big.in >/dev/null" "${baseline[@]}" >whole.txt
+  "exec cat $inputs big.in >/dev/null" "exec $io_floor BIG/CMPLXAMP.TXT $size $inputs big.in" \
+  "${baseline[@]}" >whole.txt
 taskset -c "$cpu" "$side_by_side" "$runs" "exec $kolva <names1.in >/dev/null" \
   "exec $kolva <names0.in >/dev/null" >names.txt
 
@@ -72,9 +77,10 @@ def medians(f):
 w = medians("whole.txt")
 n = medians("names.txt")
 print(f"both sides pinned to processor {os.environ['CPU']}, {os.environ['RUNS']} runs of each in turn")
-if len(w) > 2:
-    print(f"before: {w[2]:.2f} ms, ratio to cat {w[2]/w[1]:.2f}")
+if len(w) > 3:
+    print(f"before: {w[3]:.2f} ms, ratio to cat {w[3]/w[1]:.2f}")
 print(f"whole run: kolva {w[0]:.2f} ms, cat {w[1]:.2f} ms, ratio {w[0]/w[1]:.2f} (target <= 1.5)")
+print(f"the file system's part of a run alone: {w[2]:.2f} ms, ratio to cat {w[2]/w[1]:.2f}")
 print(f"trying names: 349,200 {n[0]:.2f} ms, 3600 {n[1]:.2f} ms, ratio {n[0]/n[1]:.2f} (target <= 2)")
 kb = int(open("peak.txt").read())
 print(f"peak resident memory, median of 11: {kb} KiB = {kb/1024:.2f} MiB (target <= 2.5 MiB)")

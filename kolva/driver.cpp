@@ -92,7 +92,6 @@ void main_line(Run& run) {
     report_frequencies(run);
     write_cmplxamp(run);
     write_free(run.console, {"OK"});
-    throw Stop{};
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // CMPLXAMP.TXT is replaced whole or not at all, through the real binary:
-// file-size limits, write errors injected by a preloaded library, a full
+// file-size limits, write errors injected by a tracer, a full
 // file system, signals at random instants, two runs at once, and links under
 // the output name. After each run the file is exactly the earlier output
 // (same bytes, modification time and inode) or exactly the new one, the
@@ -53,7 +53,7 @@ struct Launch {
     std::string input = "ANT\n\n\n\n\n\n";
     long long file_limit = -1; // RLIMIT_FSIZE in bytes; -1: none
     bool xfsz_ignored = true;  // SIGXFSZ ignored, as by a shell's trap '' XFSZ
-    std::string fault;         // KOLVA_FAULT for the preloaded library
+    std::string fault;         // KOLVA_FAULT for the tracer
     std::string read_file;     // KOLVA_FAULT_READ_FILE: the file whose reads it counts
     bool no_tmpfile = false;   // the file system offers no unnamed file
     std::string log;           // KOLVA_FAULT_LOG
@@ -100,12 +100,9 @@ Started start(const Launch& l) {
         out_fd = ::open(l.console_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (out_fd < 0) throw std::runtime_error("console file");
     }
-    std::string preload;
     std::string fault = l.fault;
     if (l.no_tmpfile) fault += std::string(fault.empty() ? "" : ",") + "tmpfile:0:EOPNOTSUPP";
-    if (!fault.empty() || !l.log.empty()) preload = KOLVA_FAULT_SHIM;
-    std::string asan = "verify_asan_link_order=0";
-    if (const char* a = std::getenv("ASAN_OPTIONS")) asan = std::string(a) + ":" + asan;
+    const bool traced = !fault.empty() || !l.log.empty();
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -124,14 +121,22 @@ Started start(const Launch& l) {
             if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(126);
         }
         ::umask(l.umask);
-        if (!preload.empty()) {
-            ::setenv("LD_PRELOAD", preload.c_str(), 1);
-            ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
-        }
         if (!fault.empty()) ::setenv("KOLVA_FAULT", fault.c_str(), 1);
         if (!l.read_file.empty()) ::setenv("KOLVA_FAULT_READ_FILE", l.read_file.c_str(), 1);
         if (!l.log.empty()) ::setenv("KOLVA_FAULT_LOG", l.log.c_str(), 1);
         if (::chdir(l.cwd.c_str()) != 0) ::_exit(127);
+        if (traced) {
+            // The leak check of a sanitizer build stops the process with
+            // ptrace itself, which a traced process cannot.
+            std::string asan = "detect_leaks=0";
+            if (const char* a = std::getenv("ASAN_OPTIONS")) asan = std::string(a) + ":" + asan;
+            ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+            // The program as it is shipped, its system calls failed at the
+            // kernel's boundary by the tracer.
+            ::execl(KOLVA_FAULT_TRACER, "fault_tracer", e2e::kolva_binary(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
         e2e::exec_kolva();
     }
     ::close(in_fd);
@@ -290,7 +295,7 @@ struct Fault {
     const char* what;
     bool largest;          // the largest directory, else the small one
     long long file_limit;  // -1: none; with SIGXFSZ ignored
-    const char* shim;      // KOLVA_FAULT
+    const char* fault;     // KOLVA_FAULT
     int cause;             // errno of the report
     Where where;           // the statement that reports it
     bool named_too = true; // the same holds with a named temporary
@@ -344,8 +349,7 @@ TEST_F(Replacement, TheModelAndACompleteRunAgreeOnTheLargestDirectory) {
 
 TEST_F(Replacement, FaultsLeaveTheEarlierFileWhole) {
     if (e2e::under_wine())
-        GTEST_SKIP()
-            << "POSIX only: faults are injected into the Linux C library by a preloaded library";
+        GTEST_SKIP() << "POSIX only: faults are injected into Linux system calls by a tracer";
     const std::size_t big = two_->expected[0].cmplxamp.size();
     const auto big_limit = static_cast<long long>(big);
     const Fault faults[] = {
@@ -399,7 +403,7 @@ TEST_F(Replacement, FaultsLeaveTheEarlierFileWhole) {
             const auto before = e2e::file_states(t.path());
             Launch l = in(t.path());
             l.file_limit = f.file_limit;
-            l.fault = f.shim;
+            l.fault = f.fault;
             l.no_tmpfile = named;
             l.umask = f.umask;
             const auto o = run(l);
@@ -473,8 +477,7 @@ TEST_F(Replacement, ADirectorySyncThatFailsIsReportedWithTheNewFileInPlace) {
 // output stays as it was.
 TEST_F(Replacement, AMeasurementFileThatCannotBeReadEndsTheRunWithTheReport) {
     if (e2e::under_wine())
-        GTEST_SKIP()
-            << "POSIX only: faults are injected into the Linux C library by a preloaded library";
+        GTEST_SKIP() << "POSIX only: faults are injected into Linux system calls by a tracer";
     // The statements of the trace, found in the source.
     auto line_of = [](const char* unit, const char* text) {
         std::ifstream in(std::string(KOLVA_SOURCE_DIR) + "/kolva/" + unit);
@@ -716,14 +719,13 @@ TEST_F(Replacement, TerminationSignalsLeaveTheOldOrTheNewOutputAndNoTemporary) {
 }
 
 TEST_F(Replacement, SignalsAtChosenMomentsOfTheReplacement) {
-    if (e2e::under_wine())
-        GTEST_SKIP() << "POSIX only: the moments are chosen by a preloaded library";
+    if (e2e::under_wine()) GTEST_SKIP() << "POSIX only: the moments are chosen by a tracer";
     // A signal raised by the fault library right behind one system call: the
     // instants that random kills hit only now and then.
     enum class End { ko05, killed, ok };
     struct Case {
         const char* what;
-        const char* shim;
+        const char* fault;
         int signal; // the signal that ends the process, for End::killed
         End end;
         Where where;    // of the KO-05 report
@@ -763,7 +765,7 @@ TEST_F(Replacement, SignalsAtChosenMomentsOfTheReplacement) {
             const ino_t inode = inode_of(path);
             const auto before = e2e::file_states(t.path());
             Launch l = in(t.path());
-            l.fault = c.shim;
+            l.fault = c.fault;
             l.no_tmpfile = named;
             const auto o = run(l);
             const auto& expected = two_->expected[0];
@@ -967,22 +969,21 @@ TEST_F(Replacement, ARunRemovesTheTemporariesOfDeadRunsAndNothingElse) {
 }
 
 TEST_F(Replacement, TheTemporaryASigkillLeavesIsGoneAfterTheNextRun) {
-    if (e2e::under_wine())
-        GTEST_SKIP() << "POSIX only: the moments are chosen by a preloaded library";
+    if (e2e::under_wine()) GTEST_SKIP() << "POSIX only: the moments are chosen by a tracer";
     // The kill lands at the one moment a temporary has a name and the run
     // cannot remove it: the next run, complete, leaves the directory clean.
     struct Case {
-        const char* shim;
+        const char* fault;
         bool named;
     };
     for (const Case c : {Case{"linkat:1:SIGKILL", false}, Case{"write:2:SIGKILL", true},
                          Case{"fsync:1:SIGKILL", true}}) {
-        SCOPED_TRACE(std::string(c.shim) + (c.named ? " (named temporary)" : ""));
+        SCOPED_TRACE(std::string(c.fault) + (c.named ? " (named temporary)" : ""));
         TempDir t;
         copy_largest(t, two_->antpar[0]);
         earlier_output(t, two_->expected[1].cmplxamp);
         Launch killed = in(t.path());
-        killed.fault = c.shim;
+        killed.fault = c.fault;
         killed.no_tmpfile = c.named;
         EXPECT_EQ(run(killed).signal, SIGKILL);
         EXPECT_EQ(strays(t.path() + "/ANT").size(), 1u);
@@ -1203,7 +1204,7 @@ TEST_F(Replacement, AReadOnlyFileIsReportedAtTheFirstWriteAndKept) {
 
 TEST_F(Replacement, TheRecordsAreOnTheMediumBeforeTheRenameAndTheEntryAfterIt) {
     if (e2e::under_wine())
-        GTEST_SKIP() << "POSIX only: the order of the syncs is logged by a preloaded library";
+        GTEST_SKIP() << "POSIX only: the order of the syncs is logged by a tracer";
     struct Case {
         const char* what;
         bool existing;
