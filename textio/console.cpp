@@ -48,15 +48,22 @@ void Console::flush_quietly() {
     used_ = 0;
 }
 
-void Console::append(std::string_view bytes, std::source_location where) {
-    if (used_ + bytes.size() > sizeof out_) flush(where);
-    std::memcpy(out_ + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
+void Console::put_record(std::string_view text, std::source_location where) {
+    char* const at = room_for_record(text.size(), where);
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    put_formed(text.size(), where);
 }
 
-void Console::put_record(std::string_view text, std::source_location where) {
-    append(text, where);
-    append("\r\n", where);
+char* Console::room_for_record(std::size_t width, std::source_location where) {
+    if (used_ + width + 2 > sizeof out_) flush(where);
+    return out_ + used_;
+}
+
+void Console::put_formed(std::size_t width, std::source_location) {
+    char* const end = out_ + used_ + width;
+    end[0] = '\r';
+    end[1] = '\n';
+    used_ += width + 2;
 }
 
 ReadError Console::get_line(std::string_view& line, std::source_location where) {

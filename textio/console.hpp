@@ -19,6 +19,8 @@ public:
     Console(int input_fd, int output_fd);
 
     void put_record(std::string_view text, std::source_location where) override;
+    char* room_for_record(std::size_t width, std::source_location where) override;
+    void put_formed(std::size_t width, std::source_location where) override;
 
     // Reads the operator's line. The end of the input, or Ctrl-Z in the line,
     // is ReadError::end_of_file; an interrupt raises KO-05.
@@ -40,7 +42,6 @@ public:
 
 private:
     bool send(std::string_view bytes); // false with errno set on failure
-    void append(std::string_view bytes, std::source_location where);
 
     int out_fd_;
     bool broken_ = false; // output failed once: drop everything after

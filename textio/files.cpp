@@ -185,15 +185,27 @@ void OutputFile::flush(std::source_location where) {
 }
 
 void OutputFile::put_record(std::string_view text, std::source_location where) {
+    char* const at = room_for_record(text.size(), where);
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    put_formed(text.size(), where);
+}
+
+char* OutputFile::room_for_record(std::size_t width, std::source_location where) {
     if (read_only_) {
         raise_report("IO", 30, "i/o operation not consistent with file attributes", where);
     }
     Operation op;
-    if (used_ + text.size() + 2 > sizeof buffer_) flush(where);
-    std::memcpy(buffer_ + used_, text.data(), text.size());
-    used_ += text.size();
-    buffer_[used_++] = '\r';
-    buffer_[used_++] = '\n';
+    if (used_ + width + 2 > sizeof buffer_) flush(where);
+    op.finish(where);
+    return buffer_ + used_;
+}
+
+void OutputFile::put_formed(std::size_t width, std::source_location where) {
+    Operation op;
+    char* const end = buffer_ + used_ + width;
+    end[0] = '\r';
+    end[1] = '\n';
+    used_ += width + 2;
     written_ = true;
     op.finish(where);
 }

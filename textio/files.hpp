@@ -75,6 +75,8 @@ public:
               std::source_location where = std::source_location::current());
 
     void put_record(std::string_view text, std::source_location where) override;
+    char* room_for_record(std::size_t width, std::source_location where) override;
+    void put_formed(std::size_t width, std::source_location where) override;
 
     // Writes out what is buffered, puts the records on the medium and in the
     // place of the earlier file. A failure raises IO-09 and leaves the

@@ -3,6 +3,7 @@
 // carriage-control meaning; the blank that begins the help text is shown.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <source_location>
 #include <string_view>
@@ -19,6 +20,21 @@ public:
     // Sends one record; the line end is added here. A failure of the channel
     // raises the run-time error report at `where`.
     virtual void put_record(std::string_view text, std::source_location where) = 0;
+
+    // For a writer that forms a record where the channel sends it from:
+    // room for `width` characters (0 to record_length) in the channel's own
+    // buffer, or nullptr where the channel has none and takes put_record.
+    // put_formed then sends the `width` characters written there, as
+    // put_record would.
+    virtual char* room_for_record(std::size_t width, std::source_location where) {
+        (void)width;
+        (void)where;
+        return nullptr;
+    }
+    virtual void put_formed(std::size_t width, std::source_location where) {
+        (void)width;
+        (void)where;
+    }
 
 protected:
     ~RecordSink() = default;
