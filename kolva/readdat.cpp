@@ -54,15 +54,15 @@ void reject(Console& console, std::int32_t& status, const DataRecord& record,
     reject(console, status, record);
 }
 
-// Steps past the column under p, then over blanks. False when nothing but
-// blanks follows up to column 200: the columns behind a short line are
-// blanks, so the search never leaves the line.
-bool next_item(const DataRecord& record, const char*& p) {
+// Steps past the column under p, then over blanks: the next item, or nullptr
+// when nothing but blanks follows up to column 200 (the columns behind a
+// short line are blanks, so the search never leaves the line).
+const char* next_item(const DataRecord& record, const char* p) {
     const char* const end = record.text + record.length;
-    if (p >= end) return false;
+    if (p >= end) return nullptr;
     ++p;
     while (*p == ' ') ++p;
-    return p != end;
+    return p != end ? p : nullptr;
 }
 
 // A digit string of more than 18 digits has no exact 64-bit value; no
@@ -111,10 +111,17 @@ bool ends_in_time(const DataRecord& record, const char* first, const char* stop)
     return stop == first || stop - record.text < record_columns - 1;
 }
 
-// The scan of getreal, silent, in one pass over the columns: false unless
-// digits with at most one point, ended by a blank, begin at p, at most 18
-// on either side of the point. On success p stands on that blank.
-bool scan_real(const DataRecord& record, const char*& p, double& value) {
+// A number read from a record: its value, and the blank that ends it, or
+// nullptr when the columns hold none.
+struct Number {
+    const char* end = nullptr;
+    double value = 0;
+};
+
+// The scan of getreal, silent, in one pass over the columns: no number
+// unless digits with at most one point, ended by a blank, begin at p, at
+// most 18 on either side of the point.
+Number scan_real(const DataRecord& record, const char* p) {
     std::uint64_t whole = 0;
     const char* const point = take_digits(p, whole);
     std::uint64_t fraction = 0;
@@ -125,19 +132,17 @@ bool scan_real(const DataRecord& record, const char*& p, double& value) {
         end = take_digits(fraction_first, fraction);
     }
     if (!record.blank_at(end) || point - p > max_digits || end - fraction_first > max_digits)
-        return false;
+        return {};
     // Only in a line of 199 columns or more can a part end too late.
     if (record.length >= record_columns - 1 &&
         !(ends_in_time(record, p, point) && ends_in_time(record, fraction_first, end)))
-        return false;
+        return {};
     // Both parts have at most 18 digits: their values as signed 64-bit
     // integers are the same. Without a fraction this is the whole part
     // exactly.
-    value = static_cast<double>(static_cast<std::int64_t>(fraction)) /
-                static_cast<double>(power_of_ten[end - fraction_first]) +
-            static_cast<double>(static_cast<std::int64_t>(whole));
-    p = end;
-    return true;
+    return {end, static_cast<double>(static_cast<std::int64_t>(fraction)) /
+                         static_cast<double>(power_of_ten[end - fraction_first]) +
+                     static_cast<double>(static_cast<std::int64_t>(whole))};
 }
 
 // The column (1-based) of a scan position.
@@ -165,19 +170,19 @@ bool scan_int(const DataRecord& record, std::int32_t& column, std::int32_t& valu
 
 // An amplitude or a phase: a minus sign belongs to the number that begins in
 // the very next column (a blank there makes the number 0).
-bool signed_number(Console& console, const DataRecord& record, const char*& p, double& result) {
+Number signed_number(Console& console, const DataRecord& record, const char* p) {
     double sign = 1.0;
     if (*p == '-') {
         sign = -1.0;
         ++p;
     }
-    double value = 0;
-    if (!scan_real(record, p, value)) {
+    Number n = scan_real(record, p);
+    if (n.end == nullptr) {
         parser_failed(console, record, std::source_location::current());
-        return false;
+        return {};
     }
-    result = sign * value;
-    return true;
+    n.value = sign * n.value;
+    return n;
 }
 
 // The six items of a data record whose first non-blank column is at p.
@@ -186,11 +191,13 @@ bool signed_number(Console& console, const DataRecord& record, const char*& p, d
 bool data_items(Console& console, const DataRecord& record, const char* p, double& frequency,
                 double& amplitude, double& phase) {
     if (column_of(record, p) > record_columns - 1) return false;
-    if (!scan_real(record, p, frequency)) {
+    const Number f = scan_real(record, p);
+    if (f.end == nullptr) {
         parser_failed(console, record, std::source_location::current());
         return false;
     }
-    if (!next_item(record, p)) return false;
+    frequency = f.value;
+    if ((p = next_item(record, f.end)) == nullptr) return false;
     std::int32_t column = column_of(record, p);
     std::int32_t zero = 0;
     if (!scan_int(record, column, zero)) {
@@ -198,17 +205,18 @@ bool data_items(Console& console, const DataRecord& record, const char* p, doubl
         return false;
     }
     if (zero != 0) return false;
-    p = record.text + (column - 1);
-    if (!next_item(record, p)) return false;
-    if (!signed_number(console, record, p, amplitude)) return false;
-    if (!next_item(record, p)) return false;
-    if (!holds(p, "dB")) return false;
+    if ((p = next_item(record, record.text + (column - 1))) == nullptr) return false;
+    const Number a = signed_number(console, record, p);
+    if (a.end == nullptr) return false;
+    amplitude = a.value;
+    if ((p = next_item(record, a.end)) == nullptr || !holds(p, "dB")) return false;
     // The search for the phase starts two columns behind "B": the column
     // right after the unit is passed over unexamined.
-    p += 2;
-    if (!next_item(record, p)) return false;
-    if (!signed_number(console, record, p, phase)) return false;
-    if (!next_item(record, p)) return false;
+    if ((p = next_item(record, p + 2)) == nullptr) return false;
+    const Number ph = signed_number(console, record, p);
+    if (ph.end == nullptr) return false;
+    phase = ph.value;
+    if ((p = next_item(record, ph.end)) == nullptr) return false;
     if (holds(p, "deg")) return true;
     if (holds(p, "mdeg")) {
         phase = phase / 1000.0;
@@ -243,9 +251,10 @@ void getreal(Console& console, std::int32_t& status, const DataRecord& record, s
              double& value, std::source_location caller) {
     status = 1;
     if (column >= 1 && column <= record.length + 1) {
-        const char* p = record.text + (column - 1);
-        if (scan_real(record, p, value)) {
-            column = column_of(record, p);
+        const Number n = scan_real(record, record.text + (column - 1));
+        if (n.end != nullptr) {
+            value = n.value;
+            column = column_of(record, n.end);
             return;
         }
     } else if (column >= 1 && column <= record_columns) {
