@@ -195,7 +195,7 @@ struct Rounded {
 // The quick route: |value| below 10^16 and d <= 17, so that the part behind
 // the point scaled by 10^d fits in 128 bits and the whole number in 64.
 constexpr double quick_limit = 1e16;
-constexpr int quick_max_decimals = 17;
+constexpr int quick_max_decimals = fixed_max_template_decimals;
 
 // The magnitude of a finite value below 10^16 rounded half away from zero to
 // `decimals` decimals (decimals <= 17).
@@ -374,34 +374,63 @@ void general_fixed_field(double value, int w, int d, char* out) {
     write_fixed((bits >> 63) != 0, round_quickly(bits, decimals), w, d, out);
 }
 
+} // namespace
+
 // The fields of a run's lines: a finite value of at most 16 - d digits in
 // front of the point, all of it and its sign fitting the field. One writer for
-// each count of decimals, chosen once by d, so that the scaling by 10^d and
+// each count of decimals, chosen by d once (by the layout when it is compiled,
+// or by fixed_field(value, w, d, out)), so that the scaling by 10^d and
 // the digits behind the point are written without looking at their count;
 // the blanks in front are the first eight columns set at once.
 template <int d>
-void write_plain_fixed(double value, int w, char* out) {
+requires(d >= 0 && d <= fixed_max_template_decimals) void fixed_field(double value, int w,
+                                                                      char* out) {
     const double magnitude = std::fabs(value);
     if (!(magnitude < cut_threshold[d])) return general_fixed_field(value, w, d, out);
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const Rounded r = round_quickly(bits, d);
     const bool minus = (bits >> 63) != 0 && (r.whole != 0 || r.fraction != 0); // zero has no sign
-    const int whole_digits = r.whole == 0 ? 1 : decimal_length(r.whole);
-    const int length = (minus ? 1 : 0) + whole_digits + 1 + d;
-    if (length > w) return general_fixed_field(value, w, d, out);
+    // The columns in front of the point; the whole number fits them when it
+    // is below 10^room ("0" takes one). Below the cut it has at most 16
+    // digits, so a room of 17 or more always holds it.
+    const int room = w - d - 1 - (minus ? 1 : 0);
+    if (room < 1 || (room <= significant_digits && r.whole >= power_of_ten[room]))
+        return general_fixed_field(value, w, d, out);
     const char* const blanked = blank_front(w, out);
     char* p = write_digits_backward(r.fraction, d, out + w);
     *--p = '.';
-    p = write_digits_backward(r.whole, whole_digits, p);
+    p = write_digits_backward(r.whole, p);
+    if (r.whole == 0) *--p = '0';
     if (minus) *--p = '-';
     if (p > blanked) write_backward(' ', static_cast<int>(p - blanked), p);
 }
+
+template void fixed_field<0>(double, int, char*);
+template void fixed_field<1>(double, int, char*);
+template void fixed_field<2>(double, int, char*);
+template void fixed_field<3>(double, int, char*);
+template void fixed_field<4>(double, int, char*);
+template void fixed_field<5>(double, int, char*);
+template void fixed_field<6>(double, int, char*);
+template void fixed_field<7>(double, int, char*);
+template void fixed_field<8>(double, int, char*);
+template void fixed_field<9>(double, int, char*);
+template void fixed_field<10>(double, int, char*);
+template void fixed_field<11>(double, int, char*);
+template void fixed_field<12>(double, int, char*);
+template void fixed_field<13>(double, int, char*);
+template void fixed_field<14>(double, int, char*);
+template void fixed_field<15>(double, int, char*);
+template void fixed_field<16>(double, int, char*);
+template void fixed_field<17>(double, int, char*);
+
+namespace {
 
 using FixedWriter = void (*)(double value, int w, char* out);
 
 template <int... d>
 constexpr auto plain_writers(std::integer_sequence<int, d...>) {
-    return std::array<FixedWriter, sizeof...(d)>{&write_plain_fixed<d>...};
+    return std::array<FixedWriter, sizeof...(d)>{&fixed_field<d>...};
 }
 
 constexpr auto plain_fixed_writers =
