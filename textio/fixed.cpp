@@ -82,15 +82,23 @@ char* write_digits_backward(std::uint64_t n, char* end) {
     return end;
 }
 
-// n < 10^8 as exactly eight digits: its two halves of four do not wait for
-// each other, and neither do the two pairs of each half.
+// n < 10^8 as exactly eight digits, from the front: n / 10^6 as a binary
+// fixed-point number with 32 bits behind the point, whose whole part is the
+// first pair; each multiplication of the part behind the point by 100 moves
+// the next pair in front of it, exactly. The start, floor(n * m / 2^16) + 1
+// with m = ceil(2^48 / 10^6), lies above n * 2^32 / 10^6 by less than
+// 2^32 / 10^6 * 10^-6 for every n < 10^8 (n * (m - 2^48 / 10^6) / 2^16 is
+// below 0.1, and the + 1), too little to reach the next pair at any step.
 [[gnu::always_inline]] inline void write_8_digits(std::uint32_t n, char* out) {
-    const std::uint32_t high = n / 10000;
-    const std::uint32_t low = n % 10000;
-    std::memcpy(out, digit_pairs + 2 * (high / 100), 2);
-    std::memcpy(out + 2, digit_pairs + 2 * (high % 100), 2);
-    std::memcpy(out + 4, digit_pairs + 2 * (low / 100), 2);
-    std::memcpy(out + 6, digit_pairs + 2 * (low % 100), 2);
+    constexpr std::uint64_t m = 281474977; // ceil(2^48 / 10^6)
+    std::uint64_t y = ((n * m) >> 16) + 1;
+    std::memcpy(out, digit_pairs + 2 * (y >> 32), 2);
+    y = (y & 0xffffffff) * 100;
+    std::memcpy(out + 2, digit_pairs + 2 * (y >> 32), 2);
+    y = (y & 0xffffffff) * 100;
+    std::memcpy(out + 4, digit_pairs + 2 * (y >> 32), 2);
+    y = (y & 0xffffffff) * 100;
+    std::memcpy(out + 6, digit_pairs + 2 * (y >> 32), 2);
 }
 
 // Four digits of n < 10^4 in front of `end`, as two pairs.
@@ -103,24 +111,18 @@ char* write_4_digits_backward(std::uint32_t n, char* end) {
 
 // Writes n < 10^count as exactly `count` digits (count <= 20), leading zeros
 // included, so that they end just before `end`; returns the first one.
-// Groups of eight from the back while more than eight are left; the last
-// eight or fewer (the only ones of the common fields) by four, two and one
-// in 32-bit arithmetic.
+// Groups of eight from the back while eight or more are left; the last
+// seven or fewer by four, two and one in 32-bit arithmetic.
 [[gnu::always_inline]] inline char* write_digits_backward(std::uint64_t n, int count, char* end) {
-    for (; count > 8; count -= 8) {
+    for (; count >= 8; count -= 8) {
         end -= 8;
         write_8_digits(static_cast<std::uint32_t>(n % 100000000), end);
         n /= 100000000;
     }
-    auto rest = static_cast<std::uint32_t>(n); // below 10^8 now
+    auto rest = static_cast<std::uint32_t>(n); // below 10^7 now
     if (count >= 4) {
         end = write_4_digits_backward(rest % 10000, end);
         rest /= 10000;
-        count -= 4;
-    }
-    if (count >= 4) {
-        end = write_4_digits_backward(rest, end);
-        rest = 0;
         count -= 4;
     }
     if (count >= 2) {
