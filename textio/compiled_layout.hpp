@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "textio/fixed.hpp"
+#include "textio/fixed_quick.hpp"
 #include "textio/layout.hpp"
 #include "textio/record.hpp"
 
@@ -68,7 +69,7 @@ consteval std::array<Step, step_count<layout>()> steps_of() {
         const bool literal = item.kind == ItemKind::literal;
         if (!literal && item.kind != ItemKind::integer && item.kind != ItemKind::fixed)
             item_other_than_literal_integer_or_fixed();
-        if (item.kind == ItemKind::fixed && item.digits > fixed_max_template_decimals)
+        if (item.kind == ItemKind::fixed && item.digits > fixed_quick::quick_max_decimals)
             decimals_beyond_the_compiled_writers();
         const int width = literal ? static_cast<int>(item.text.size()) : item.width;
         for (int n = 0; n < item.repeat; ++n) {
@@ -112,7 +113,7 @@ void write_step(char* record, const Values<layout>& values) {
     } else if constexpr (step.kind == ItemKind::integer) {
         integer_field(std::get<step.value>(values), step.width, at);
     } else {
-        fixed_field<step.digits>(std::get<step.value>(values), step.width, at);
+        fixed_field<step.width, step.digits>(std::get<step.value>(values), at);
     }
 }
 
@@ -150,7 +151,7 @@ void write_formatted(RecordSink& sink, std::span<const double> values,
     do {
         const std::size_t n = std::min(per_record, values.size() - at);
         for (std::size_t i = 0; i < n; ++i)
-            fixed_field<field.digits>(values[at + i], field.width, record + i * field.width);
+            fixed_field<field.width, field.digits>(values[at + i], record + i * field.width);
         sink.put_record({record, n * field.width}, where);
         at += n;
     } while (at < values.size());

@@ -24,13 +24,6 @@ void integer_field(std::int32_t value, int w, char* out);
 // it still does not fit; "nan"/"inf" with the sign bit's minus.
 void fixed_field(double value, int w, int d, char* out);
 
-// The same Fw.d with d known when the program is built, for a layout whose
-// items are settled then: no choice by d at run time.
-inline constexpr int fixed_max_template_decimals = 17;
-template <int d>
-requires(d >= 0 && d <= fixed_max_template_decimals) void fixed_field(double value, int w,
-                                                                      char* out);
-
 // Fw.d formed from the full exact decimal expansion of the value, whatever its
 // size and d. fixed_field takes this route itself past its quick one (huge
 // values, long decimal parts); it is declared here as the reference that the
