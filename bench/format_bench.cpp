@@ -6,7 +6,7 @@
 // fields are timed both with w and d chosen at run time and with w and d
 // settled when the program is built, as the program's own layouts write them.
 #include "textio/fixed.hpp"
-#include "textio/fixed_quick.hpp"
+#include "textio/quick_fields.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -27,8 +27,8 @@
 #include <utility>
 
 #include "textio/fixed.hpp"
-#include "textio/fixed_quick.hpp"
 #include "textio/layout.hpp"
+#include "textio/quick_fields.hpp"
 #include "textio/record.hpp"
 
 namespace textio {
@@ -69,7 +69,7 @@ consteval std::array<Step, step_count<layout>()> steps_of() {
         const bool literal = item.kind == ItemKind::literal;
         if (!literal && item.kind != ItemKind::integer && item.kind != ItemKind::fixed)
             item_other_than_literal_integer_or_fixed();
-        if (item.kind == ItemKind::fixed && item.digits > fixed_quick::quick_max_decimals)
+        if (item.kind == ItemKind::fixed && item.digits > quick::quick_max_decimals)
             decimals_beyond_the_compiled_writers();
         const int width = literal ? static_cast<int>(item.text.size()) : item.width;
         for (int n = 0; n < item.repeat; ++n) {
@@ -111,7 +111,7 @@ void write_step(char* record, const Values<layout>& values) {
     if constexpr (step.kind == ItemKind::literal) {
         std::memcpy(at, step.text.data(), step.text.size());
     } else if constexpr (step.kind == ItemKind::integer) {
-        integer_field(std::get<step.value>(values), step.width, at);
+        integer_field<step.width>(std::get<step.value>(values), at);
     } else {
         fixed_field<step.width, step.digits>(std::get<step.value>(values), at);
     }

@@ -1,7 +1,7 @@
 #include "textio/fixed.hpp"
 
 #include "textio/exact_decimal.hpp"
-#include "textio/fixed_quick.hpp"
+#include "textio/quick_fields.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 
 namespace textio {
 
-using namespace fixed_quick;
+using namespace quick;
 
 namespace {
 
@@ -136,25 +136,10 @@ void write_exponent_form(double value, char* out) {
     std::memcpy(out + free_real_width - length, text, static_cast<std::size_t>(length));
 }
 
-// Iw, written from the last column to the first like Fw.d.
-void write_integer(std::int32_t value, int w, char* out) {
-    const bool negative = value < 0;
-    const std::uint32_t magnitude =
-        negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    // The columns left for the digits; zero has one, "0".
-    const int room = w - (negative ? 1 : 0);
-    if (room < 1 || (room < 10 && magnitude >= power_of_ten[room])) return fill_asterisks(w, out);
-    const char* const blanked = blank_front(w, out);
-    char* p = write_digits_backward(magnitude, out + w);
-    if (magnitude == 0) *--p = '0';
-    if (negative) *--p = '-';
-    if (p > blanked) write_backward(' ', static_cast<int>(p - blanked), p);
-}
-
 } // namespace
 
 void integer_field(std::int32_t value, int w, char* out) {
-    write_integer(value, w, out);
+    plain_integer(value, w, out);
 }
 
 void exact_fixed_field(double value, int w, int d, char* out) {
@@ -167,7 +152,7 @@ void exact_fixed_field(double value, int w, int d, char* out) {
 // tenth on) cut at its 16th significant digit, a field too narrow for the
 // value. Below 10^16 the whole number in front of the point has as many
 // digits as the value itself.
-void fixed_quick::general_fixed_field(double value, int w, int d, char* out) {
+void quick::general_fixed_field(double value, int w, int d, char* out) {
     const double magnitude = std::fabs(value);
     // Not-a-number and infinity fail the comparison and go the exact way.
     if (d > quick_max_decimals || !(magnitude < quick_limit))
@@ -200,7 +185,7 @@ void fixed_field(double value, int w, int d, char* out) {
 }
 
 void free_integer_field(std::int32_t value, char* out) {
-    write_integer(value, free_integer_width, out);
+    plain_integer(value, free_integer_width, out);
 }
 
 // Fixed form from 2^-11 up to (excluding) 1000000, and for zero and the

@@ -23,7 +23,7 @@
 #include "fuzz_support.hpp"
 #include "textio/exact_decimal.hpp"
 #include "textio/fixed.hpp"
-#include "textio/fixed_quick.hpp"
+#include "textio/quick_fields.hpp"
 
 namespace {
 
@@ -232,7 +232,24 @@ void check_value(double v) {
     }
 }
 
+// Iw with w settled when the program is built: the program's widths, and the
+// narrow and wide ends.
+template <int w>
+void check_compiled_integer(std::int32_t n) {
+    char field[w];
+    textio::integer_field<w>(n, field);
+    const std::string_view got(field, static_cast<std::size_t>(w));
+    fuzz::require(got == integer_reference(n, w), "compiled Iw", got);
+}
+
 void check_integer(std::int32_t n) {
+    check_compiled_integer<1>(n);
+    check_compiled_integer<2>(n);
+    check_compiled_integer<4>(n);
+    check_compiled_integer<5>(n);
+    check_compiled_integer<10>(n);
+    check_compiled_integer<11>(n);
+    check_compiled_integer<12>(n);
     char field[40];
     for (int w = 1; w <= 12; ++w) {
         textio::integer_field(n, w, field);

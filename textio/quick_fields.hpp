@@ -1,13 +1,15 @@
-// The quick route of Fw.d: the fields of a run's lines, a finite value of at
-// most 16 - d digits in front of the point (d <= 17) that fits its field with
-// its sign. The magnitude is split at the binary point and rounded by one
-// 128-bit product; the digits are written from the last column to the first,
-// in groups, from a table of digit pairs. Everything else (a value cut at 16
-// digits, a field too narrow, the dropped leading zero, not-a-number, beyond
-// 10^16) goes to the general writer of fixed.cpp, which gives the same
-// characters for these fields too.
+// The quick routes of Iw and Fw.d, the fields of a run's lines, written from
+// the last column to the first, in groups of digits from a table of digit
+// pairs.
 //
-// The writer is a template on d, and on w where a layout is settled when the
+// Fw.d takes here a finite value of at most 16 - d digits in front of the
+// point (d <= 17) that fits its field with its sign. The magnitude is split at
+// the binary point and rounded by one 128-bit product. Everything else (a
+// value cut at 16 digits, a field too narrow, the dropped leading zero,
+// not-a-number, beyond 10^16) goes to the general writer of fixed.cpp, which
+// gives the same characters for these fields too.
+//
+// The writers are templates on d, and on w where a layout is settled when the
 // program is built, so that the scaling by 10^d, the digits behind the point,
 // the room in front of it and the blanks cost no look at their counts.
 #pragma once
@@ -20,7 +22,7 @@
 
 namespace textio {
 
-namespace fixed_quick {
+namespace quick {
 
 __extension__ typedef unsigned __int128 uint128;
 
@@ -266,14 +268,42 @@ void plain_fixed(double value, Width width, char* out) {
     }
 }
 
-} // namespace fixed_quick
+// Iw, written from the last column to the first like Fw.d.
+template <typename Width>
+void plain_integer(std::int32_t value, Width width, char* out) {
+    const int w = width;
+    const bool negative = value < 0;
+    const std::uint32_t magnitude =
+        negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    // The columns left for the digits; zero has one, "0".
+    const int room = w - (negative ? 1 : 0);
+    if (room < 1 || (room < 10 && magnitude >= power_of_ten[room])) {
+        std::memset(out, '*', static_cast<std::size_t>(w));
+        return;
+    }
+    const char* const blanked = blank_front(w, out);
+    char* p = write_digits_backward(magnitude, out + w);
+    if (magnitude == 0) *--p = '0';
+    if (negative) *--p = '-';
+    if (p > blanked) write_backward(' ', static_cast<int>(p - blanked), p);
+}
+
+} // namespace quick
+
+// Iw with w settled when the program is built (1 <= w <= 1024): the
+// characters of integer_field(value, w, out).
+template <int w>
+void integer_field(std::int32_t value, char* out) {
+    static_assert(w >= 1 && w <= 1024);
+    quick::plain_integer(value, std::integral_constant<int, w>{}, out);
+}
 
 // Fw.d with w and d settled when the program is built (1 <= w <= 1024,
 // 0 <= d < w, d <= 17): the characters of fixed_field(value, w, d, out).
 template <int w, int d>
 void fixed_field(double value, char* out) {
     static_assert(w >= 1 && w <= 1024 && d >= 0 && d < w);
-    fixed_quick::plain_fixed<d>(value, std::integral_constant<int, w>{}, out);
+    quick::plain_fixed<d>(value, std::integral_constant<int, w>{}, out);
 }
 
 } // namespace textio
