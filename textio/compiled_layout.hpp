@@ -26,7 +26,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "textio/fixed.hpp"
 #include "textio/layout.hpp"
 #include "textio/quick_fields.hpp"
 #include "textio/record.hpp"
@@ -90,19 +89,34 @@ consteval int record_width() {
     return steps<layout>.empty() ? 0 : steps<layout>.back().column + steps<layout>.back().width;
 }
 
-// The value of a field: Iw takes an integer, Fw.d a real.
-template <const auto& layout, std::size_t step>
-using value_type =
-    std::conditional_t<steps<layout>[step].kind == ItemKind::integer, std::int32_t, double>;
+template <const auto& layout>
+consteval std::size_t field_count() {
+    std::size_t n = 0;
+    for (const Step& step : steps<layout>) n += step.kind == ItemKind::literal ? 0 : 1;
+    return n;
+}
 
-template <const auto& layout, std::size_t... step>
-auto values_of(std::index_sequence<step...>) -> decltype(std::tuple_cat(
-    std::conditional_t<steps<layout>[step].kind == ItemKind::literal, std::tuple<>,
-                       std::tuple<value_type<layout, step>>>{}...));
+// The kinds of the fields, literals left out.
+template <const auto& layout>
+consteval std::array<ItemKind, field_count<layout>()> field_kinds() {
+    std::array<ItemKind, field_count<layout>()> kinds{};
+    for (const Step& step : steps<layout>)
+        if (step.kind != ItemKind::literal) kinds[static_cast<std::size_t>(step.value)] = step.kind;
+    return kinds;
+}
+
+// The value of a field: Iw takes an integer, Fw.d a real.
+template <ItemKind kind>
+using field_value = std::conditional_t<kind == ItemKind::integer, std::int32_t, double>;
+
+template <const auto& layout, std::size_t... field>
+auto values_of(std::index_sequence<field...>)
+    -> std::tuple<field_value<field_kinds<layout>()[field]>...>;
 
 // The values of a layout, one for each field in order.
 template <const auto& layout>
-using Values = decltype(values_of<layout>(std::make_index_sequence<steps<layout>.size()>{}));
+using Values =
+    decltype(values_of<layout>(std::make_index_sequence<field_kinds<layout>().size()>{}));
 
 template <const auto& layout, std::size_t i>
 void write_step(char* record, const Values<layout>& values) {
