@@ -72,17 +72,21 @@ inline constexpr char digit_pairs[] = "00010203040506070809"
 // Writes the decimal digits of n so that they end just before `end`; returns
 // the first one. Zero writes nothing.
 inline char* write_digits_backward(std::uint64_t n, char* end) {
-    while (n >= 100) {
-        const auto pair = static_cast<unsigned>(n % 100);
-        n /= 100;
+    // 64-bit division only while the rest does not fit 32 bits.
+    for (; n > UINT32_MAX; n /= 100) {
         end -= 2;
-        std::memcpy(end, digit_pairs + 2 * pair, 2);
+        std::memcpy(end, digit_pairs + 2 * (n % 100), 2);
     }
-    if (n >= 10) {
+    auto rest = static_cast<std::uint32_t>(n);
+    for (; rest >= 100; rest /= 100) {
         end -= 2;
-        std::memcpy(end, digit_pairs + 2 * n, 2);
-    } else if (n > 0) {
-        *--end = static_cast<char>('0' + n);
+        std::memcpy(end, digit_pairs + 2 * (rest % 100), 2);
+    }
+    if (rest >= 10) {
+        end -= 2;
+        std::memcpy(end, digit_pairs + 2 * rest, 2);
+    } else if (rest > 0) {
+        *--end = static_cast<char>('0' + rest);
     }
     return end;
 }
