@@ -34,21 +34,20 @@ void write_cmplxamp(Run& run) {
     write_free(run.console, {name});
     write_formatted(run.console, saving_line, {s.NSER, s.NFRQ});
 
-    double row[2 * MAXAZ]; // the real and imaginary parts of a frequency's amplitudes
+    // The amplitudes, angles and heights of series 1 to NSER, five to a record.
     const auto series = static_cast<std::size_t>(s.NSER);
     for (std::int32_t j = 1; j <= s.NFRQ; ++j) {
         write_formatted<frequency_record>(run.output, {s.FRQ[j]});
-        for (std::int32_t k = 1; k <= s.NSER; ++k) {
-            row[2 * k - 2] = s.CAMP[j][k].real();
-            row[2 * k - 1] = s.CAMP[j][k].imag();
-        }
-        write_formatted<five_numbers>(run.output, std::span<const double>(row, 2 * series));
+        const std::span<const std::complex<double>> amplitudes(&s.CAMP[j][1], series);
+        write_formatted<five_numbers>(run.output, amplitudes);
     }
 
     write_free(run.output, {"ANGLE VALUES:"});
-    write_formatted<five_numbers>(run.output, std::span<const double>(s.ANG + 1, series));
+    const std::span<const double> angles(s.ANG + 1, series);
+    write_formatted<five_numbers>(run.output, angles);
     write_free(run.output, {"HEIGHT VALUES:"});
-    write_formatted<five_numbers>(run.output, std::span<const double>(s.HGT + 1, series));
+    const std::span<const double> heights(s.HGT + 1, series);
+    write_formatted<five_numbers>(run.output, heights);
 
     run.output.close();
 }

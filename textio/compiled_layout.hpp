@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -149,26 +150,50 @@ void write_formatted(RecordSink& sink, const compiled::Values<layout>& values,
     sink.put_record({record, static_cast<std::size_t>(width)}, where);
 }
 
+namespace compiled {
+
+// The numbers value(0) to value(count - 1) under a layout of one repeated
+// Fw.d: as many records as they fill, the last one holding what is left, and
+// one empty record when there are none.
+template <const auto& layout, typename Number>
+void write_repeated(RecordSink& sink, std::size_t count, Number value, std::source_location where) {
+    static_assert(std::size(layout) == 1 && layout[0].kind == ItemKind::fixed,
+                  "a layout of one repeated Fw.d");
+    constexpr Step field = steps<layout>[0];
+    constexpr std::size_t per_record = steps<layout>.size();
+    char record[per_record * field.width];
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min(per_record, count - at);
+        for (std::size_t i = 0; i < n; ++i)
+            fixed_field<field.width, field.digits>(value(at + i), record + i * field.width);
+        sink.put_record({record, n * field.width}, where);
+        at += n;
+    } while (at < count);
+}
+
+} // namespace compiled
+
 // Reals under a layout of one repeated Fw.d, such as the five numbers of a
 // CMPLXAMP.TXT record: as many records as the values fill, the last one
 // holding what is left, and one empty record when there are no values.
 template <const auto& layout>
 void write_formatted(RecordSink& sink, std::span<const double> values,
                      std::source_location where = std::source_location::current()) {
-    static_assert(std::size(layout) == 1 && layout[0].kind == ItemKind::fixed,
-                  "a layout of one repeated Fw.d");
-    constexpr auto& steps = compiled::steps<layout>;
-    constexpr compiled::Step field = steps[0];
-    constexpr std::size_t per_record = steps.size();
-    char record[per_record * field.width];
-    std::size_t at = 0;
-    do {
-        const std::size_t n = std::min(per_record, values.size() - at);
-        for (std::size_t i = 0; i < n; ++i)
-            fixed_field<field.width, field.digits>(values[at + i], record + i * field.width);
-        sink.put_record({record, n * field.width}, where);
-        at += n;
-    } while (at < values.size());
+    compiled::write_repeated<layout>(
+        sink, values.size(), [values](std::size_t i) { return values[i]; }, where);
+}
+
+// The same for complex values, two numbers each, the real part first.
+template <const auto& layout>
+void write_formatted(RecordSink& sink, std::span<const std::complex<double>> values,
+                     std::source_location where = std::source_location::current()) {
+    compiled::write_repeated<layout>(
+        sink, 2 * values.size(),
+        [values](std::size_t i) {
+            return i % 2 == 0 ? values[i / 2].real() : values[i / 2].imag();
+        },
+        where);
 }
 
 } // namespace textio

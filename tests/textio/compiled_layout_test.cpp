@@ -4,7 +4,9 @@
 // the general write must give the same records.
 #include "textio/compiled_layout.hpp"
 
+#include <complex>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <string_view>
@@ -134,6 +136,31 @@ TEST(CompiledLayout, RepeatedFieldOverAsManyRecordsAsTheValuesFill) {
         if (count == 0) want.emplace_back();
         MemorySink sink;
         write_formatted<five_numbers>(sink, values);
+        EXPECT_EQ(sink.records, want);
+        EXPECT_EQ(sink.records,
+                  general(five_numbers, std::vector<Value>(values.begin(), values.end())));
+    }
+    // Complex amplitudes take two fields each, the real part first, and run
+    // on across records as the reals do.
+    for (const std::size_t count : {0u, 2u, 3u, 5u, 100u}) {
+        SCOPED_TRACE(count);
+        std::vector<std::complex<double>> values;
+        std::vector<std::string> fields;
+        for (std::size_t i = 0; i < count; ++i) {
+            values.emplace_back(static_cast<double>(i) + 0.25, -static_cast<double>(i) - 0.5);
+            fields.push_back(right(std::to_string(i) + ".2500000000", 15));
+            char negative[32];
+            std::snprintf(negative, sizeof negative, "-%zu.5000000000", i);
+            fields.push_back(right(negative, 15));
+        }
+        Records want;
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (f % 5 == 0) want.emplace_back();
+            want.back() += fields[f];
+        }
+        if (count == 0) want.emplace_back();
+        MemorySink sink;
+        write_formatted<five_numbers>(sink, std::span<const std::complex<double>>(values));
         EXPECT_EQ(sink.records, want);
         EXPECT_EQ(sink.records,
                   general(five_numbers, std::vector<Value>(values.begin(), values.end())));
