@@ -149,7 +149,7 @@ TEST(CompiledLayout, RepeatedFieldOverAsManyRecordsAsTheValuesFill) {
         for (std::size_t i = 0; i < count; ++i) {
             values.emplace_back(static_cast<double>(i) + 0.25, -static_cast<double>(i) - 0.5);
             fields.push_back(right(std::to_string(i) + ".2500000000", 15));
-            char negative[32];
+            char negative[48];
             std::snprintf(negative, sizeof negative, "-%zu.5000000000", i);
             fields.push_back(right(negative, 15));
         }
