@@ -2,8 +2,11 @@
 // phases and frequencies, in the formats of the echo lines, the report and
 // CMPLXAMP.TXT. Each is set beside std::to_chars with the same number of
 // decimals and snprintf("%.*f"), which give the speed to aim for (their
-// rounding of exact halves differs, so their text is not the program's).
+// rounding of exact halves differs, so their text is not the program's). The
+// fields are timed both with w and d chosen at run time and with w and d
+// settled when the program is built, as the program's own layouts write them.
 #include "textio/fixed.hpp"
+#include "textio/quick_fields.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -75,6 +78,13 @@ void fixed_field(benchmark::State& state) {
     run(state, [&](double v, char* out) { textio::fixed_field(v, w, d, out); });
 }
 
+// The field of a layout settled when the program is built, as the program's
+// lines write it.
+template <int w, int d>
+void compiled_fixed_field(benchmark::State& state) {
+    run(state, [](double v, char* out) { textio::fixed_field<w, d>(v, out); });
+}
+
 void to_chars_fixed(benchmark::State& state) {
     const int d = static_cast<int>(state.range(1));
     run(state,
@@ -116,6 +126,12 @@ void program_layouts(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(fixed_field)->Apply(program_layouts);
+BENCHMARK_TEMPLATE(compiled_fixed_field, 15, 10);
+BENCHMARK_TEMPLATE(compiled_fixed_field, 15, 8);
+BENCHMARK_TEMPLATE(compiled_fixed_field, 10, 3);
+BENCHMARK_TEMPLATE(compiled_fixed_field, 10, 2);
+BENCHMARK_TEMPLATE(compiled_fixed_field, 9, 2);
+BENCHMARK_TEMPLATE(compiled_fixed_field, 7, 2);
 BENCHMARK(to_chars_fixed)->Apply(program_layouts);
 BENCHMARK(snprintf_fixed)->Apply(program_layouts);
 BENCHMARK(free_real_field);

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "kolva/run.hpp"
-#include "textio/layout.hpp"
+#include "textio/compiled_layout.hpp"
 
 namespace kolva {
 
@@ -34,20 +34,20 @@ void write_cmplxamp(Run& run) {
     write_free(run.console, {name});
     write_formatted(run.console, saving_line, {s.NSER, s.NFRQ});
 
-    Value row[MAXAZ];
+    // The amplitudes, angles and heights of series 1 to NSER, five to a record.
     const auto series = static_cast<std::size_t>(s.NSER);
     for (std::int32_t j = 1; j <= s.NFRQ; ++j) {
-        write_formatted(run.output, frequency_record, {s.FRQ[j]});
-        for (std::int32_t k = 1; k <= s.NSER; ++k) row[k - 1] = s.CAMP[j][k];
-        write_formatted(run.output, five_numbers, std::span<const Value>(row, series));
+        write_formatted<frequency_record>(run.output, {s.FRQ[j]});
+        const std::span<const std::complex<double>> amplitudes(&s.CAMP[j][1], series);
+        write_formatted<five_numbers>(run.output, amplitudes);
     }
 
     write_free(run.output, {"ANGLE VALUES:"});
-    for (std::int32_t k = 1; k <= s.NSER; ++k) row[k - 1] = s.ANG[k];
-    write_formatted(run.output, five_numbers, std::span<const Value>(row, series));
+    const std::span<const double> angles(s.ANG + 1, series);
+    write_formatted<five_numbers>(run.output, angles);
     write_free(run.output, {"HEIGHT VALUES:"});
-    for (std::int32_t k = 1; k <= s.NSER; ++k) row[k - 1] = s.HGT[k];
-    write_formatted(run.output, five_numbers, std::span<const Value>(row, series));
+    const std::span<const double> heights(s.HGT + 1, series);
+    write_formatted<five_numbers>(run.output, heights);
 
     run.output.close();
 }

@@ -6,7 +6,7 @@
 #include "kolva/checked.hpp"
 #include "kolva/readdat.hpp"
 #include "kolva/run.hpp"
-#include "textio/layout.hpp"
+#include "textio/compiled_layout.hpp"
 
 namespace kolva {
 
@@ -39,8 +39,8 @@ void load_series(Run& run) {
             }
             return;
         }
-        write_formatted(run.console, echo_line,
-                        {j, frequency, amplitude, phase, s.HGT[k], s.ANG[k]});
+        write_formatted<echo_line>(run.console,
+                                   {j, frequency, amplitude, phase, s.HGT[k], s.ANG[k]});
         if (j <= s.NFRQ) {
             // No tolerance: series measured at other frequencies cannot be
             // combined.

@@ -3,7 +3,7 @@
 // screenful of twenty lines at a time.
 #include "kolva/amplitude.hpp"
 #include "kolva/run.hpp"
-#include "textio/layout.hpp"
+#include "textio/compiled_layout.hpp"
 
 namespace kolva {
 
@@ -26,7 +26,7 @@ void report_frequencies(Run& run) {
         const std::complex<double> c1 = s.CAMP[j][1];
         const double a1 = magnitude(c1);
         const double p1 = floored_phase(a1, c1);
-        write_formatted(run.console, report_line, {j, a1, p1, p2});
+        write_formatted<report_line>(run.console, {j, a1, p1, p2});
         if (j % page_lines == 0) run.console.pause("Press enter to continue");
     }
 }

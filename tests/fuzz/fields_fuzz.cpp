@@ -23,6 +23,7 @@
 #include "fuzz_support.hpp"
 #include "textio/exact_decimal.hpp"
 #include "textio/fixed.hpp"
+#include "textio/quick_fields.hpp"
 
 namespace {
 
@@ -133,6 +134,40 @@ std::string integer_reference(std::int32_t n, int w) {
     return right_aligned(std::to_string(n), w);
 }
 
+// Fw.d with w and d settled when the program is built: the program's layouts,
+// and narrow fields where the zero is dropped and the asterisks come.
+template <int w, int d>
+void check_compiled_field(double v, const textio::ExactDecimal* x) {
+    char field[w];
+    textio::fixed_field<w, d>(v, field);
+    const std::string_view got(field, static_cast<std::size_t>(w));
+    if (x == nullptr)
+        return fuzz::require(got == special(v, w), "compiled Fw.d of nan or inf", got);
+    const std::string form = fixed_form(v, *x, d);
+    if (!holds_form(field, w, form)) {
+        char what[128];
+        std::snprintf(what, sizeof what, "compiled F%d.%d of %.17g (%a): want [%s] got", w, d, v, v,
+                      in_width(form, w).c_str());
+        fuzz::fail(what, got);
+    }
+}
+
+// x is the exact expansion of a finite v, null for not-a-number and infinity.
+void check_compiled_fields(double v, const textio::ExactDecimal* x) {
+    check_compiled_field<15, 10>(v, x);
+    check_compiled_field<15, 8>(v, x);
+    check_compiled_field<10, 3>(v, x);
+    check_compiled_field<10, 2>(v, x);
+    check_compiled_field<9, 2>(v, x);
+    check_compiled_field<7, 2>(v, x);
+    check_compiled_field<4, 2>(v, x);
+    check_compiled_field<3, 1>(v, x);
+    check_compiled_field<2, 1>(v, x);
+    check_compiled_field<1, 0>(v, x);
+    check_compiled_field<18, 17>(v, x);
+    check_compiled_field<40, 17>(v, x);
+}
+
 void check_value(double v) {
     char field[max_width];
     if (!std::isfinite(v)) {
@@ -146,9 +181,11 @@ void check_value(double v) {
         char free[25];
         textio::free_real_field(v, free);
         fuzz::require(std::string_view(free, 25) == special(v, 25), "free-form nan or inf");
+        check_compiled_fields(v, nullptr);
         return;
     }
     const textio::ExactDecimal x(v);
+    check_compiled_fields(v, &x);
     // Every width at every d up to 17 for the values of ordinary size, where
     // the quick route is taken. The exact route (more than 17 decimals, or a
     // value too large for the quick route) builds the expansion anew for
@@ -195,7 +232,24 @@ void check_value(double v) {
     }
 }
 
+// Iw with w settled when the program is built: the program's widths, and the
+// narrow and wide ends.
+template <int w>
+void check_compiled_integer(std::int32_t n) {
+    char field[w];
+    textio::integer_field<w>(n, field);
+    const std::string_view got(field, static_cast<std::size_t>(w));
+    fuzz::require(got == integer_reference(n, w), "compiled Iw", got);
+}
+
 void check_integer(std::int32_t n) {
+    check_compiled_integer<1>(n);
+    check_compiled_integer<2>(n);
+    check_compiled_integer<4>(n);
+    check_compiled_integer<5>(n);
+    check_compiled_integer<10>(n);
+    check_compiled_integer<11>(n);
+    check_compiled_integer<12>(n);
     char field[40];
     for (int w = 1; w <= 12; ++w) {
         textio::integer_field(n, w, field);

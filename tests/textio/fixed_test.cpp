@@ -81,6 +81,28 @@ TEST(IntegerField, RightAlignedOrAsterisks) {
         EXPECT_EQ(integer(c.value, c.w), c.field) << "I" << c.w << " of " << c.value;
 }
 
+// Where the count of digits changes, in every width from 1 to 12, against
+// the decimal text of the standard library.
+TEST(IntegerField, AtEveryPowerOfTen) {
+    std::vector<std::int32_t> values = {0, -1, 2147483647, -2147483647 - 1};
+    for (std::int64_t p = 1; p <= 1000000000; p *= 10) {
+        for (const std::int64_t v : {p - 1, p, p + 1}) {
+            values.push_back(static_cast<std::int32_t>(v));
+            values.push_back(static_cast<std::int32_t>(-v));
+        }
+    }
+    for (const std::int32_t v : values) {
+        const std::string text = std::to_string(v);
+        for (int w = 1; w <= 12; ++w) {
+            const auto width = static_cast<std::size_t>(w);
+            const std::string want = text.size() > width
+                                         ? std::string(width, '*')
+                                         : std::string(width - text.size(), ' ') + text;
+            EXPECT_EQ(integer(v, w), want) << "I" << w << " of " << v;
+        }
+    }
+}
+
 TEST(FreeIntegerField, TwelveColumnsForEveryValue) {
     EXPECT_EQ(free_integer(100), "         100");
     EXPECT_EQ(free_integer(5), "           5");
