@@ -1,6 +1,5 @@
-// Loading one measurement file into the next column of the store: every data
-// record is echoed on the console, checked against the frequency list that
-// all series share, and turned from dB and degrees into a complex amplitude.
+// Loading a measurement file into the next column of the store: every record is echoed, checked
+// against the frequency list all series share, and turned from dB and degrees into an amplitude.
 #include <cmath>
 
 #include "kolva/checked.hpp"
@@ -14,9 +13,9 @@ namespace {
 
 using namespace textio;
 
-// J, frequency, amplitude, phase, then height before angle.
-constexpr Item echo_line[] = {I(4), F(10, 3), F(15, 8), F(15, 8), F(10, 2), F(10, 2)};
-
+// J, frequency, amplitude, phase, then height before angle: the series' own, on every echo line.
+constexpr Item echo_record[] = {I(4), F(10, 3), F(15, 8), F(15, 8)};
+constexpr Item echo_series[] = {F(10, 2), F(10, 2)};
 // The measured phases are turned into radians with the single-precision value
 // of pi that the data sets on file were computed with, not the double one.
 constexpr double single_pi = 3.141592025756836;
@@ -26,6 +25,7 @@ constexpr double single_pi = 3.141592025756836;
 void load_series(Run& run) {
     Store& s = run.store;
     const std::int32_t k = s.NSER;
+    const FormedColumns<echo_series> series({s.HGT[k], s.ANG[k]});
     for (std::int32_t j = 1;; j = j + 1) {
         std::int32_t status = 0;
         double frequency = 0, amplitude = 0, phase = 0;
@@ -39,8 +39,8 @@ void load_series(Run& run) {
             }
             return;
         }
-        write_formatted<echo_line>(run.console,
-                                   {j, frequency, amplitude, phase, s.HGT[k], s.ANG[k]});
+        write_formatted<echo_record, echo_series>(run.console, {j, frequency, amplitude, phase},
+                                                  series);
         if (j <= s.NFRQ) {
             // No tolerance: series measured at other frequencies cannot be
             // combined.

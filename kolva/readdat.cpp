@@ -14,10 +14,6 @@ namespace {
 
 using namespace textio;
 
-// The parsers scan the record with a pointer into the line, which stands on
-// a column of the line or on the byte behind it (text[length], which is no
-// blank, point, sign, digit or letter, so every scan stops there by itself).
-
 // Whether the columns from p on hold `word`, all of it within the line and so
 // within the first 200 columns (a unit word is never cut at column 200): the
 // byte behind the line differs from every letter of a word.
@@ -46,12 +42,13 @@ void reject(Console& console, std::int32_t& status, const DataRecord& record,
 // A parser's failure: the echo of the record under the parser's trace frame,
 // which stands only while it echoes (the one thing in a parser that can end
 // the run with a report). Out of line, so that the parsers stay small
-// enough to be inlined where the reader calls them.
-[[gnu::noinline]] void parser_failed(Console& console, const DataRecord& record,
+// enough to be inlined where the reader calls them. False, for the record.
+[[gnu::noinline]] bool parser_failed(Console& console, const DataRecord& record,
                                      std::source_location caller) {
     TraceFrame frame(caller);
     std::int32_t status = 0;
     reject(console, status, record);
+    return false;
 }
 
 // Steps past the column under p, then over blanks: the next item, or nullptr
@@ -69,25 +66,13 @@ const char* next_item(const DataRecord& record, const char* p) {
 // instrument writes one, and it is taken as a faulty item.
 constexpr std::int32_t max_digits = 18;
 
-constexpr std::int64_t power_of_ten[max_digits + 1] = {1,
-                                                       10,
-                                                       100,
-                                                       1000,
-                                                       10000,
-                                                       100000,
-                                                       1000000,
-                                                       10000000,
-                                                       100000000,
-                                                       1000000000,
-                                                       10000000000,
-                                                       100000000000,
-                                                       1000000000000,
-                                                       10000000000000,
-                                                       100000000000000,
-                                                       1000000000000000,
-                                                       10000000000000000,
-                                                       100000000000000000,
-                                                       1000000000000000000};
+// 10^0 to 10^18.
+constexpr auto power_of_ten = [] {
+    std::array<std::int64_t, max_digits + 1> powers{};
+    powers[0] = 1;
+    for (std::size_t n = 1; n < powers.size(); ++n) powers[n] = powers[n - 1] * 10;
+    return powers;
+}();
 
 // The digits from p on, up to the first byte that is none (at the latest
 // the one behind the line): their value, counted modulo 2^64 (more than 18
@@ -112,7 +97,8 @@ bool ends_in_time(const DataRecord& record, const char* first, const char* stop)
 }
 
 // A number read from a record: its value, and the blank that ends it, or
-// nullptr when the columns hold none.
+// nullptr when the columns hold none. Returned whole, so that the scan
+// position stays in a register.
 struct Number {
     const char* end = nullptr;
     double value = 0;
@@ -192,18 +178,13 @@ bool data_items(Console& console, const DataRecord& record, const char* p, doubl
                 double& amplitude, double& phase) {
     if (column_of(record, p) > record_columns - 1) return false;
     const Number f = scan_real(record, p);
-    if (f.end == nullptr) {
-        parser_failed(console, record, std::source_location::current());
-        return false;
-    }
+    if (f.end == nullptr) return parser_failed(console, record, std::source_location::current());
     frequency = f.value;
     if ((p = next_item(record, f.end)) == nullptr) return false;
     std::int32_t column = column_of(record, p);
     std::int32_t zero = 0;
-    if (!scan_int(record, column, zero)) {
-        parser_failed(console, record, std::source_location::current());
-        return false;
-    }
+    if (!scan_int(record, column, zero))
+        return parser_failed(console, record, std::source_location::current());
     if (zero != 0) return false;
     if ((p = next_item(record, record.text + (column - 1))) == nullptr) return false;
     const Number a = signed_number(console, record, p);
@@ -251,28 +232,17 @@ void getreal(Console& console, std::int32_t& status, const DataRecord& record, s
              double& value, std::source_location caller) {
     status = 1;
     if (column >= 1 && column <= record.length + 1) {
-        const Number n = scan_real(record, record.text + (column - 1));
-        if (n.end != nullptr) {
+        if (const Number n = scan_real(record, record.text + (column - 1)); n.end != nullptr) {
             value = n.value;
             column = column_of(record, n.end);
             return;
         }
     } else if (column >= 1 && column <= record_columns) {
-        // Behind the line: a blank column, which reads as 0.
-        value = 0;
+        value = 0; // behind the line: a blank column, which reads as 0
         return;
     }
-    parser_failed(console, record, caller);
     status = -1;
-}
-
-void getint(Console& console, std::int32_t& status, const DataRecord& record, std::int32_t& column,
-            std::int32_t& value, std::source_location caller) {
-    status = 1;
-    if (!scan_int(record, column, value)) {
-        parser_failed(console, record, caller);
-        status = -1;
-    }
+    parser_failed(console, record, caller);
 }
 
 void readdat(RecordSource& file, Console& console, std::int32_t& status, double& frequency,
@@ -295,12 +265,7 @@ void readdat(RecordSource& file, Console& console, std::int32_t& status, double&
             status = 0;
             return;
         }
-        record = {line.data(), static_cast<std::int32_t>(line.size())};
-        if (line.size() > record_columns) {
-            std::memcpy(cut, line.data(), record_columns);
-            cut[record_columns] = '\0';
-            record = {cut, record_columns};
-        }
+        record = DataRecord::of(line, cut);
         p = record.text;
         while (*p == ' ') ++p;
         if (p != record.text + record.length) break;
@@ -314,6 +279,15 @@ void readdat(RecordSource& file, Console& console, std::int32_t& status, double&
     // Echoed here even after a parser's echo: loading names the file and line under this one.
     if (!data_items(console, record, p, frequency, amplitude, phase))
         reject(console, status, record);
+}
+
+void getint(Console& console, std::int32_t& status, const DataRecord& record, std::int32_t& column,
+            std::int32_t& value, std::source_location caller) {
+    status = 1;
+    if (!scan_int(record, column, value)) {
+        parser_failed(console, record, caller);
+        status = -1;
+    }
 }
 
 } // namespace kolva

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <source_location>
+#include <string_view>
 
 #include "textio/console.hpp"
 #include "textio/files.hpp"
@@ -35,6 +37,16 @@ struct DataRecord {
         if (static_cast<std::uint32_t>(j - 1) < static_cast<std::uint32_t>(length))
             return text[j - 1];
         return j >= 1 && j <= record_columns ? ' ' : '\0';
+    }
+    // The record of a line as the channel holds it (its line end behind it):
+    // the line itself, or the first 200 columns of a longer one copied into
+    // `cut` and ended as the scans need.
+    static DataRecord of(std::string_view line, char (&cut)[record_columns + 1]) {
+        if (line.size() <= record_columns)
+            return {line.data(), static_cast<std::int32_t>(line.size())};
+        std::memcpy(cut, line.data(), record_columns);
+        cut[record_columns] = '\0';
+        return {cut, record_columns};
     }
     // Whether the column at p, within the line or right behind it, is a
     // blank: behind a line shorter than 200 columns it is.

@@ -139,15 +139,68 @@ void write_steps(char* record, const Values<layout>& values, std::index_sequence
 
 } // namespace compiled
 
+// The columns of one record of the layout.
+template <const auto& layout>
+inline constexpr int record_width = compiled::record_width<layout>();
+
+// The fields and literals of one record of the layout, written into the
+// record_width<layout> characters from `record` on.
+template <const auto& layout>
+void format_record(char* record, const compiled::Values<layout>& values) {
+    compiled::write_steps<layout>(record, values,
+                                  std::make_index_sequence<compiled::steps<layout>.size()>{});
+}
+
+namespace compiled {
+
+// A record of `width` characters formed by form(at), where the channel sends
+// it from when the channel offers the room, else in a buffer of its own.
+template <std::size_t width, typename Form>
+void put_formed_record(RecordSink& sink, Form form, std::source_location where) {
+    if (char* const at = sink.room_for_record(width, where)) {
+        form(at);
+        sink.put_formed(width, where);
+        return;
+    }
+    char record[width > 0 ? width : 1];
+    form(record);
+    sink.put_record({record, width}, where);
+}
+
+} // namespace compiled
+
 // One record of the layout with all its values.
 template <const auto& layout>
 void write_formatted(RecordSink& sink, const compiled::Values<layout>& values,
                      std::source_location where = std::source_location::current()) {
-    constexpr auto& steps = compiled::steps<layout>;
-    constexpr int width = compiled::record_width<layout>();
-    char record[width > 0 ? width : 1];
-    compiled::write_steps<layout>(record, values, std::make_index_sequence<steps.size()>{});
-    sink.put_record({record, static_cast<std::size_t>(width)}, where);
+    compiled::put_formed_record<static_cast<std::size_t>(record_width<layout>)>(
+        sink, [&values](char* at) { format_record<layout>(at, values); }, where);
+}
+
+// The columns of a record that are the same on many lines (the series' own
+// height and angle on each echo line of its file), formed once.
+template <const auto& layout>
+struct FormedColumns {
+    explicit FormedColumns(const compiled::Values<layout>& values) {
+        format_record<layout>(text, values);
+    }
+    char text[record_width<layout>];
+};
+
+// One record of the layout with all its values, followed by columns formed
+// before.
+template <const auto& layout, const auto& trailing>
+void write_formatted(RecordSink& sink, const compiled::Values<layout>& values,
+                     const FormedColumns<trailing>& columns,
+                     std::source_location where = std::source_location::current()) {
+    constexpr auto width = static_cast<std::size_t>(record_width<layout>);
+    compiled::put_formed_record<width + sizeof columns.text>(
+        sink,
+        [&](char* at) {
+            format_record<layout>(at, values);
+            std::memcpy(at + width, columns.text, sizeof columns.text);
+        },
+        where);
 }
 
 namespace compiled {
@@ -161,15 +214,25 @@ void write_repeated(RecordSink& sink, std::size_t count, Number value, std::sour
                   "a layout of one repeated Fw.d");
     constexpr Step field = steps<layout>[0];
     constexpr std::size_t per_record = steps<layout>.size();
-    char record[per_record * field.width];
+    constexpr auto width = static_cast<std::size_t>(field.width);
     std::size_t at = 0;
-    do {
-        const std::size_t n = std::min(per_record, count - at);
+    // Full records, then what is left.
+    for (; count - at >= per_record && count > 0; at += per_record) {
+        put_formed_record<per_record * width>(
+            sink,
+            [&](char* record) {
+                for (std::size_t i = 0; i < per_record; ++i)
+                    fixed_field<field.width, field.digits>(value(at + i), record + i * width);
+            },
+            where);
+    }
+    if (at < count || count == 0) {
+        char record[per_record * width];
+        const std::size_t n = count - at;
         for (std::size_t i = 0; i < n; ++i)
-            fixed_field<field.width, field.digits>(value(at + i), record + i * field.width);
-        sink.put_record({record, n * field.width}, where);
-        at += n;
-    } while (at < count);
+            fixed_field<field.width, field.digits>(value(at + i), record + i * width);
+        sink.put_record({record, n * width}, where);
+    }
 }
 
 } // namespace compiled
