@@ -9,6 +9,7 @@
 
 #include "textio/console_host.hpp"
 #include "textio/runctl.hpp"
+#include "textio/temp_name.hpp"
 
 namespace textio {
 
@@ -161,10 +162,21 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 void OutputFile::open(std::string_view path_field, std::source_location where) {
     Operation op;
     close_quietly();
-    const HostFs::Place place = host_->place_for_writing(trimmed_path(path_field));
+    const std::string_view path = trimmed_path(path_field);
+    const HostFs::Place place = host_->place_for_writing(path);
     if (place.error != 0) raise_system_error(place.error, where);
+    // The temporaries of dead runs, from the listing in memory: the
+    // directory need not be listed once more.
+    replace::Replacement::Leftovers leftovers;
+    bool known = host_->for_each_name(path, [&leftovers](std::string_view n) {
+        if (replace::is_temp_name(n)) {
+            if (leftovers.count == leftovers.capacity) leftovers.count = -1;
+            if (leftovers.count >= 0) leftovers.names[leftovers.count++] = n;
+        }
+    });
+    known = known && leftovers.count >= 0;
     int error = 0;
-    switch (file_.begin(place.directory, place.name, error)) {
+    switch (file_.begin(place.directory, place.name, error, known ? &leftovers : nullptr)) {
     case replace::Replacement::Start::ready:
         break;
     case replace::Replacement::Start::read_only:

@@ -198,8 +198,8 @@ void Replacement::release() noexcept {
     unnamed_ = false;
 }
 
-Replacement::Start Replacement::begin(std::string_view directory, std::string_view name,
-                                      int& error) {
+Replacement::Start Replacement::begin(std::string_view directory, std::string_view name, int& error,
+                                      const Leftovers* leftovers) {
     discard();
     error = 0;
     char dir[PATH_MAX];
@@ -259,7 +259,18 @@ Replacement::Start Replacement::begin(std::string_view directory, std::string_vi
         return fail(errno);
     }
 
-    sweep_stale(dir_fd_);
+    if (leftovers == nullptr) {
+        sweep_stale(dir_fd_);
+    } else {
+        for (int i = 0; i < leftovers->count; ++i) {
+            char temp[temp_size];
+            const std::string_view n = leftovers->names[i];
+            if (!is_temp_name(n)) continue;
+            std::memcpy(temp, n.data(), n.size());
+            temp[n.size()] = '\0';
+            remove_if_stale(dir_fd_, temp);
+        }
+    }
     fd_ = openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     unnamed_ = fd_ >= 0;
     if (fd_ < 0) {

@@ -19,7 +19,8 @@
 //
 // Such leftovers would pile up in a lab's antenna directory, a whole output
 // each: begin() first removes every regular file of exactly that name
-// pattern that no live run holds. The owner takes an exclusive flock on its
+// pattern that no live run holds (as the directory was when the run listed
+// it, or now). The owner takes an exclusive flock on its
 // temporary before the name appears (on the unnamed file before its link;
 // in the hidden-name mode right after the exclusive create); the sweep
 // opens a candidate without following a link or waiting, takes the lock
@@ -66,10 +67,22 @@ public:
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
 
+    // The hidden temporaries that a listing of the directory taken earlier
+    // in the run showed, so that the sweep need not list it once more; at
+    // most `capacity` of them.
+    struct Leftovers {
+        static constexpr int capacity = 16;
+        std::string_view names[capacity];
+        int count = 0;
+    };
+
     // Prepares the new version of `name` in the host directory `directory`
     // (ending in '/', or empty for the current directory): ready with fd()
-    // open for writing, read_only, or failed with the cause in `error`.
-    Start begin(std::string_view directory, std::string_view name, int& error);
+    // open for writing, read_only, or failed with the cause in `error`. The
+    // sweep takes `leftovers` where given, else it lists the directory.
+    // (On Windows it lists the directory, to see how old each one is.)
+    Start begin(std::string_view directory, std::string_view name, int& error,
+                const Leftovers* leftovers = nullptr);
 
     // The descriptor the new content is written to; -1 when not begun.
     int fd() const { return fd_; }

@@ -137,8 +137,8 @@ void Replacement::release() noexcept {
     existed_ = false;
 }
 
-Replacement::Start Replacement::begin(std::string_view directory, std::string_view name,
-                                      int& error) {
+Replacement::Start Replacement::begin(std::string_view directory, std::string_view name, int& error,
+                                      const Leftovers*) {
     discard();
     error = 0;
     const std::size_t room = sizeof g_target - temp_size;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 namespace textio::replace {
 
@@ -26,15 +27,14 @@ inline void write_temp_name(char* out, const unsigned char (&random)[temp_random
 }
 
 // A name of exactly that form: another run's temporary.
-inline bool is_temp_name(const char* name) {
+inline bool is_temp_name(std::string_view name) {
     constexpr std::size_t prefix = sizeof temp_prefix - 1;
-    if (std::strlen(name) != temp_size - 1 || std::memcmp(name, temp_prefix, prefix) != 0)
-        return false;
+    if (name.size() != temp_size - 1 || name.compare(0, prefix, temp_prefix) != 0) return false;
     for (int i = 0; i < temp_random; ++i) {
-        const char c = name[prefix + i];
+        const char c = name[prefix + static_cast<std::size_t>(i)];
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
     }
-    return std::memcmp(name + prefix + temp_random, temp_suffix, sizeof temp_suffix) == 0;
+    return name.substr(prefix + temp_random) == std::string_view(temp_suffix);
 }
 
 } // namespace textio::replace

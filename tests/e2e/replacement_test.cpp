@@ -900,6 +900,26 @@ void plant(const TempDir& t, const std::string& name) {
     ::utimensat(AT_FDCWD, (t.path() + "/ANT/" + name).c_str(), times, 0);
 }
 
+TEST_F(Replacement, AsManyTemporariesAsRunsLeftAreAllRemoved) {
+    // A run takes the temporaries from the listing it made of the directory
+    // when it may, and lists the directory again when there are more than it
+    // keeps: either way every one goes, and the output is the run's.
+    for (const int count : {1, 16, 17, 40}) {
+        SCOPED_TRACE(std::to_string(count) + " temporaries");
+        TempDir t;
+        const e2e::Expected expected = small_dir(t);
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, ".kolva-dead%06d.tmp", i);
+            plant(t, name);
+        }
+        const auto o = run(in(t.path()));
+        EXPECT_EQ(o.exit_status, 0);
+        EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+        EXPECT_EQ(strays(t.path() + "/ANT"), std::vector<std::string>{});
+    }
+}
+
 TEST_F(Replacement, ARunRemovesTheTemporariesOfDeadRunsAndNothingElse) {
     // ".kolva-", ten of a-z and 0-9, ".tmp": the temporaries of dead runs.
     const std::vector<std::string> stale = {".kolva-abcdefghij.tmp", ".kolva-0123456789.tmp",
