@@ -51,8 +51,9 @@ HostFs::Opened keep_if_regular(int fd) {
         close(fd);
         return HostFs::Opened{-1, not_regular(st.st_mode)};
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    // It was opened with no status flag but O_NONBLOCK: clearing them all
+    // clears that one.
+    if (fcntl(fd, F_SETFL, 0) == -1) {
         const int e = errno;
         close(fd);
         return HostFs::Opened{-1, e};
