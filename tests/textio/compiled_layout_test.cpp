@@ -14,17 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/memory_sink.hpp"
+
 namespace {
 
 using namespace textio;
-using Records = std::vector<std::string>;
-
-struct MemorySink final : RecordSink {
-    Records records;
-    void put_record(std::string_view text, std::source_location) override {
-        records.emplace_back(text);
-    }
-};
+using testing_support::MemorySink;
+using testing_support::Records;
 
 std::string right(std::string text, std::size_t width) {
     return std::string(width - text.size(), ' ') + text;
@@ -55,6 +51,26 @@ TEST(CompiledLayout, EveryFieldAtItsColumn) {
               (Records{"  12   150.125   -35.50000000   179.25000000     80.00     -0.01",
                        "  100   0.13   -90.00   360.00", "2450.5000000000  MHz",
                        "<  7|  2.50 -0.13||>", "************     0.00*********"}));
+}
+
+// A channel that offers room in its buffer gets the very records that one
+// taking them whole gets: each formed where it is sent from, every column.
+TEST(CompiledLayout, RecordsFormedInTheChannelsBufferAreTheSame) {
+    MemorySink whole;
+    testing_support::FormingSink formed;
+    const double values[] = {0.0, -0.005, 1.0 / 3.0, -2.5e-11, 179.996, 1e9, -7e15};
+    for (const double v : values) {
+        for (auto* sink : {static_cast<RecordSink*>(&whole), static_cast<RecordSink*>(&formed)}) {
+            write_formatted<echo_line>(*sink, {7, v, -v, v / 7.0, v * 3.0, 360.0 - v});
+            write_formatted<report_line>(*sink, {99999, v, v, -v});
+            write_formatted<frequency_record>(*sink, {v});
+            write_formatted<framed>(*sink, {-12, v, v / 3.0});
+            const double row[] = {v, -v, v / 7.0, 1.0, v, v * v, -1.0};
+            write_formatted<five_numbers>(*sink, std::span<const double>(row));
+        }
+    }
+    ASSERT_FALSE(whole.records.empty());
+    EXPECT_EQ(formed.records, whole.records);
 }
 
 // The layouts of the program and a framed one, over values of every size:

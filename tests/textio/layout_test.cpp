@@ -13,20 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/memory_sink.hpp"
+
 #include "textio/runctl.hpp"
 
 namespace {
 
 using namespace textio;
-using Records = std::vector<std::string>;
-
-// A channel that keeps its records in memory.
-struct MemorySink final : RecordSink {
-    Records records;
-    void put_record(std::string_view text, std::source_location) override {
-        records.emplace_back(text);
-    }
-};
+using testing_support::MemorySink;
+using testing_support::Records;
 
 // A channel that serves the given lines, then the end of the file.
 struct MemorySource final : RecordSource {
