@@ -168,13 +168,14 @@ void OutputFile::open(std::string_view path_field, std::source_location where) {
     // The temporaries of dead runs, from the listing in memory: the
     // directory need not be listed once more.
     replace::Replacement::Leftovers leftovers;
-    bool known = host_->for_each_name(path, [&leftovers](std::string_view n) {
-        if (replace::is_temp_name(n)) {
-            if (leftovers.count == leftovers.capacity) leftovers.count = -1;
-            if (leftovers.count >= 0) leftovers.names[leftovers.count++] = n;
-        }
+    int found = 0;
+    bool known = host_->for_each_name(path, [&](std::string_view n) {
+        if (!replace::is_temp_name(n)) return;
+        if (found < leftovers.capacity) leftovers.names[found] = n;
+        ++found;
     });
-    known = known && leftovers.count >= 0;
+    known = known && found <= leftovers.capacity;
+    leftovers.count = known ? found : 0;
     int error = 0;
     switch (file_.begin(place.directory, place.name, error, known ? &leftovers : nullptr)) {
     case replace::Replacement::Start::ready:

@@ -106,15 +106,6 @@ LineSource::Got LineSource::assemble(std::string_view& line, std::size_t room, b
     return Got::record;
 }
 
-LineSource::Got LineSource::next(char* record, int capacity, int& length, bool console,
-                                 bool interruptible) {
-    std::string_view line;
-    const Got got = next(line, capacity, console, interruptible);
-    if (!line.empty()) std::memcpy(record, line.data(), line.size());
-    length = static_cast<int>(line.size());
-    return got;
-}
-
 bool LineSource::skip_line() {
     if (ended_) return false;
     for (;;) {

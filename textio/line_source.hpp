@@ -51,9 +51,6 @@ public:
         return next_slowly(line, capacity, console, interruptible);
     }
 
-    // The same, copied into record.
-    Got next(char* record, int capacity, int& length, bool console, bool interruptible);
-
     // Reads and drops bytes up to and including the next line feed. Returns
     // false when the input has ended first.
     bool skip_line();

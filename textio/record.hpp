@@ -26,15 +26,8 @@ public:
     // buffer, or nullptr where the channel has none and takes put_record.
     // put_formed then sends the `width` characters written there, as
     // put_record would.
-    virtual char* room_for_record(std::size_t width, std::source_location where) {
-        (void)width;
-        (void)where;
-        return nullptr;
-    }
-    virtual void put_formed(std::size_t width, std::source_location where) {
-        (void)width;
-        (void)where;
-    }
+    virtual char* room_for_record(std::size_t /*width*/, std::source_location) { return nullptr; }
+    virtual void put_formed(std::size_t /*width*/, std::source_location) {}
 
 protected:
     ~RecordSink() = default;

@@ -152,20 +152,22 @@ void check_compiled_field(double v, const textio::ExactDecimal* x) {
     }
 }
 
+// A field whose w and d are settled when the program is built.
+struct Field {
+    int w;
+    int d;
+};
+
 // x is the exact expansion of a finite v, null for not-a-number and infinity.
+template <Field... fields>
+void check_compiled_fields_of(double v, const textio::ExactDecimal* x) {
+    (check_compiled_field<fields.w, fields.d>(v, x), ...);
+}
+
 void check_compiled_fields(double v, const textio::ExactDecimal* x) {
-    check_compiled_field<15, 10>(v, x);
-    check_compiled_field<15, 8>(v, x);
-    check_compiled_field<10, 3>(v, x);
-    check_compiled_field<10, 2>(v, x);
-    check_compiled_field<9, 2>(v, x);
-    check_compiled_field<7, 2>(v, x);
-    check_compiled_field<4, 2>(v, x);
-    check_compiled_field<3, 1>(v, x);
-    check_compiled_field<2, 1>(v, x);
-    check_compiled_field<1, 0>(v, x);
-    check_compiled_field<18, 17>(v, x);
-    check_compiled_field<40, 17>(v, x);
+    check_compiled_fields_of<Field{15, 10}, Field{15, 8}, Field{10, 3}, Field{10, 2}, Field{9, 2},
+                             Field{7, 2}, Field{4, 2}, Field{3, 1}, Field{2, 1}, Field{1, 0},
+                             Field{18, 17}, Field{40, 17}>(v, x);
 }
 
 void check_value(double v) {

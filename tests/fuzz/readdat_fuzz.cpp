@@ -214,20 +214,19 @@ void compare_line_reader(Setup& s, std::string_view bytes) {
     s.lines.attach(s.file.fd());
     fuzz::MemoryRecords expected(bytes);
     for (;;) {
-        char want[textio::record_length], got[textio::record_length];
-        int want_length = 0, got_length = 0;
-        const bool more = expected.get_record(want, want_length, std::source_location::current()) ==
-                          textio::ReadError::none;
-        const auto r = s.lines.next(got, textio::record_length, got_length, false, false);
+        std::string_view want, got;
+        const bool more =
+            expected.get_line(want, std::source_location::current()) == textio::ReadError::none;
+        const auto r = s.lines.next(got, textio::record_length, false, false);
         if (!more) {
             fuzz::require(r == textio::LineSource::Got::end, "line reader: a record past the end");
             break;
         }
         fuzz::require(r == textio::LineSource::Got::record, "line reader: a record is missing");
-        fuzz::require(std::string_view(want, static_cast<std::size_t>(want_length)) ==
-                          std::string_view(got, static_cast<std::size_t>(got_length)),
-                      "line reader: record differs",
-                      std::string_view(got, static_cast<std::size_t>(got_length)));
+        fuzz::require(want == got, "line reader: record differs", got);
+        const char behind = got.data()[got.size()];
+        fuzz::require(behind == '\r' || behind == '\n' || behind == 26 || behind == '\0',
+                      "line reader: a character of the record behind the line", got);
     }
     s.lines.detach();
 }

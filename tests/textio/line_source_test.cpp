@@ -53,12 +53,11 @@ struct Source {
     // Records until the first call that does not give one.
     Records all(bool console, LineSource::Got& last, int capacity = 1024) {
         Records records;
-        std::vector<char> record(static_cast<std::size_t>(capacity));
         for (;;) {
-            int length = -1;
-            last = lines->next(record.data(), capacity, length, console, false);
+            std::string_view line;
+            last = lines->next(line, capacity, console, false);
             if (last != LineSource::Got::record) return records;
-            records.emplace_back(record.data(), static_cast<std::size_t>(length));
+            records.emplace_back(line);
         }
     }
 };
@@ -85,9 +84,8 @@ TEST(LineSource, ConsoleLineWithCtrlZIsTheEndOfTheInput) {
         EXPECT_EQ(source.all(true, last), c.records);
         EXPECT_EQ(last, LineSource::Got::end);
         // The input stays ended.
-        char record[8];
-        int length = 0;
-        EXPECT_EQ(source.lines->next(record, 8, length, true, false), LineSource::Got::end);
+        std::string_view line;
+        EXPECT_EQ(source.lines->next(line, 8, true, false), LineSource::Got::end);
         EXPECT_FALSE(source.lines->skip_line());
     }
 }
@@ -218,14 +216,13 @@ TEST(LineSource, InterruptibleReadFailsWhenASignalArrives) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         pipe.write("late\n");
     });
-    char record[16];
-    int length = 0;
-    const LineSource::Got got = source.lines->next(record, 16, length, true, true);
+    std::string_view line;
+    const LineSource::Got got = source.lines->next(line, 16, true, true);
     sender.join();
     EXPECT_EQ(got, LineSource::Got::failure);
     EXPECT_EQ(source.lines->error(), EINTR);
-    ASSERT_EQ(source.lines->next(record, 16, length, true, true), LineSource::Got::record);
-    EXPECT_EQ(std::string(record, static_cast<std::size_t>(length)), "late");
+    ASSERT_EQ(source.lines->next(line, 16, true, true), LineSource::Got::record);
+    EXPECT_EQ(line, "late");
 
     // Without interruptible the read is resumed and finds the line.
     std::thread again([&] {
@@ -234,10 +231,10 @@ TEST(LineSource, InterruptibleReadFailsWhenASignalArrives) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         pipe.write("typed\n");
     });
-    const LineSource::Got resumed = source.lines->next(record, 16, length, true, false);
+    const LineSource::Got resumed = source.lines->next(line, 16, true, false);
     again.join();
     EXPECT_EQ(resumed, LineSource::Got::record);
-    EXPECT_EQ(std::string(record, static_cast<std::size_t>(length)), "typed");
+    EXPECT_EQ(line, "typed");
     ::sigaction(SIGUSR1, &old, nullptr);
 }
 
