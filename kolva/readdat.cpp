@@ -66,13 +66,10 @@ const char* next_item(const DataRecord& record, const char* p) {
 // instrument writes one, and it is taken as a faulty item.
 constexpr std::int32_t max_digits = 18;
 
-// 10^0 to 10^18.
-constexpr auto power_of_ten = [] {
-    std::array<std::int64_t, max_digits + 1> powers{};
-    powers[0] = 1;
-    for (std::size_t n = 1; n < powers.size(); ++n) powers[n] = powers[n - 1] * 10;
-    return powers;
-}();
+// 10^0 to 10^18, each an exact double (5^18 < 2^53).
+constexpr double power_of_ten[max_digits + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                                 1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                                 1e14, 1e15, 1e16, 1e17, 1e18};
 
 // The digits from p on, up to the first byte that is none (at the latest
 // the one behind the line): their value, counted modulo 2^64 (more than 18
@@ -90,24 +87,36 @@ const char* take_digits(const char* p, std::uint64_t& value) {
     return p;
 }
 
-// Whether a part of digits from `first` up to `stop`, which ends it, ends
-// before column 200, as the parts of a number must unless they are empty.
-bool ends_in_time(const DataRecord& record, const char* first, const char* stop) {
-    return stop == first || stop - record.text < record_columns - 1;
+// Whether the columns from p hold a number, its point (or end) at `point`,
+// its fraction from `fraction_first`, its end at `end`: ended by a blank, at
+// most 18 digits on either side of the point, and each part that is not
+// empty ended before column 200. Out of line: a number of the common form
+// is known to be one without it.
+[[gnu::noinline]] bool ends_as_a_number(const DataRecord& record, const char* p, const char* point,
+                                        const char* fraction_first, const char* end) {
+    const auto in_time = [&record](const char* first, const char* stop) {
+        return stop == first || stop - record.text < record_columns - 1;
+    };
+    return record.blank_at(end) && point - p <= max_digits && end - fraction_first <= max_digits &&
+           in_time(p, point) && in_time(fraction_first, end);
 }
 
-// A number read from a record: its value, and the blank that ends it, or
-// nullptr when the columns hold none. Returned whole, so that the scan
-// position stays in a register.
+// A number or an integer read from a record: its value, and the blank that
+// ends it, or nullptr when the columns hold none. Returned whole, so that
+// the scan position stays in a register.
 struct Number {
     const char* end = nullptr;
     double value = 0;
+};
+struct Integer {
+    const char* end = nullptr;
+    std::int32_t value = 0;
 };
 
 // The scan of getreal, silent, in one pass over the columns: no number
 // unless digits with at most one point, ended by a blank, begin at p, at
 // most 18 on either side of the point.
-Number scan_real(const DataRecord& record, const char* p) {
+inline Number scan_real(const DataRecord& record, const char* p) {
     std::uint64_t whole = 0;
     const char* const point = take_digits(p, whole);
     std::uint64_t fraction = 0;
@@ -117,45 +126,36 @@ Number scan_real(const DataRecord& record, const char* p) {
         fraction_first = point + 1;
         end = take_digits(fraction_first, fraction);
     }
-    if (!record.blank_at(end) || point - p > max_digits || end - fraction_first > max_digits)
-        return {};
-    // Only in a line of 199 columns or more can a part end too late.
-    if (record.length >= record_columns - 1 &&
-        !(ends_in_time(record, p, point) && ends_in_time(record, fraction_first, end)))
+    // A number of at most 18 characters that a blank ends before column 200
+    // is one; any other is looked at part by part.
+    if (!(*end == ' ' && end - p <= max_digits && end - record.text < record_columns - 1) &&
+        !ends_as_a_number(record, p, point, fraction_first, end))
         return {};
     // Both parts have at most 18 digits: their values as signed 64-bit
     // integers are the same. Without a fraction this is the whole part
     // exactly.
     return {end, static_cast<double>(static_cast<std::int64_t>(fraction)) /
-                         static_cast<double>(power_of_ten[end - fraction_first]) +
+                         power_of_ten[end - fraction_first] +
                      static_cast<double>(static_cast<std::int64_t>(whole))};
 }
 
-// The column (1-based) of a scan position.
-std::int32_t column_of(const DataRecord& record, const char* p) {
-    return static_cast<std::int32_t>(p - record.text) + 1;
-}
-
-// The scan of getint, silent: false unless the token from the column up to
-// the next blank, looked for from the column behind it up to column 200, is
-// all digits. The columns behind a short line are blanks, so the token ends
-// within the line or right behind it.
-bool scan_int(const DataRecord& record, std::int32_t& column, std::int32_t& value) {
-    std::int32_t i = column < 0 ? 0 : column; // the index of column + 1
-    while (i < record.length && record.text[i] != ' ') ++i;
-    const std::int32_t j = i + 1;
-    if (j > record_columns) return false;
-    std::int32_t status = 1;
-    std::int64_t v = 0;
-    digint(status, record, v, column, j);
-    column = j;
-    if (status != 1 || v > INT32_MAX) return false;
-    value = static_cast<std::int32_t>(v);
-    return true;
+// The integer token at p, a column of the line that is no blank: digits up
+// to the next blank, or up to the end of a line shorter than 200 columns
+// (the columns behind it are blanks), at most 18 of them and no more than
+// 2^31 - 1.
+Integer scan_integer(const DataRecord& record, const char* p) {
+    std::uint64_t v = 0;
+    const char* const end = take_digits(p, v);
+    const bool ended =
+        end != record.text + record.length ? *end == ' ' : record.length < record_columns;
+    if (!ended || end - p > max_digits || v > INT32_MAX) return {};
+    return {end, static_cast<std::int32_t>(v)};
 }
 
 // An amplitude or a phase: a minus sign belongs to the number that begins in
-// the very next column (a blank there makes the number 0).
+// the very next column (a blank there makes the number 0). A number that
+// does not scan is echoed here, under the parser's trace frame, and reads
+// as none.
 Number signed_number(Console& console, const DataRecord& record, const char* p) {
     double sign = 1.0;
     if (*p == '-') {
@@ -176,17 +176,17 @@ Number signed_number(Console& console, const DataRecord& record, const char* p) 
 // been echoed by the parser.
 bool data_items(Console& console, const DataRecord& record, const char* p, double& frequency,
                 double& amplitude, double& phase) {
-    if (column_of(record, p) > record_columns - 1) return false;
+    if (p - record.text >= record_columns - 1) return false;
     const Number f = scan_real(record, p);
     if (f.end == nullptr) return parser_failed(console, record, std::source_location::current());
     frequency = f.value;
     if ((p = next_item(record, f.end)) == nullptr) return false;
-    std::int32_t column = column_of(record, p);
-    std::int32_t zero = 0;
-    if (!scan_int(record, column, zero))
-        return parser_failed(console, record, std::source_location::current());
-    if (zero != 0) return false;
-    if ((p = next_item(record, record.text + (column - 1))) == nullptr) return false;
+    // The zero that stands in every data record, read as an integer token
+    // (a 0.0 there is faulty).
+    const Integer zero = scan_integer(record, p);
+    if (zero.end == nullptr) return parser_failed(console, record, std::source_location::current());
+    if (zero.value != 0) return false;
+    if ((p = next_item(record, zero.end)) == nullptr) return false;
     const Number a = signed_number(console, record, p);
     if (a.end == nullptr) return false;
     amplitude = a.value;
@@ -234,7 +234,7 @@ void getreal(Console& console, std::int32_t& status, const DataRecord& record, s
     if (column >= 1 && column <= record.length + 1) {
         if (const Number n = scan_real(record, record.text + (column - 1)); n.end != nullptr) {
             value = n.value;
-            column = column_of(record, n.end);
+            column = static_cast<std::int32_t>(n.end - record.text) + 1; // its blank
             return;
         }
     } else if (column >= 1 && column <= record_columns) {
@@ -280,6 +280,29 @@ void readdat(RecordSource& file, Console& console, std::int32_t& status, double&
     if (!data_items(console, record, p, frequency, amplitude, phase))
         reject(console, status, record);
 }
+
+namespace {
+
+// The scan of getint, silent: false unless the token from the column up to
+// the next blank, looked for from the column behind it up to column 200, is
+// all digits. The columns behind a short line are blanks, so the token ends
+// within the line or right behind it; one that begins at a blank, or behind
+// the line, holds no digits.
+bool scan_int(const DataRecord& record, std::int32_t& column, std::int32_t& value) {
+    std::int32_t i = column < 0 ? 0 : column; // the index of column + 1
+    while (i < record.length && record.text[i] != ' ') ++i;
+    const std::int32_t j = i + 1;
+    if (j > record_columns) return false;
+    const std::int32_t first = column;
+    column = j;
+    if (first < 1 || first > record.length || record.text[first - 1] == ' ') return false;
+    const Integer n = scan_integer(record, record.text + (first - 1));
+    if (n.end == nullptr) return false;
+    value = n.value;
+    return true;
+}
+
+} // namespace
 
 void getint(Console& console, std::int32_t& status, const DataRecord& record, std::int32_t& column,
             std::int32_t& value, std::source_location caller) {

@@ -11,11 +11,6 @@ namespace textio {
 
 namespace {
 
-// The active routines, innermost last. The program nests a handful deep.
-TraceEntry g_frames[RunReport::max_trace];
-int g_depth = 0;
-int g_overflow = 0;
-
 std::string_view unit_name(const char* path) {
     // The source unit is named by its file, without the build's directories
     // (separated by a backslash too, when the compiler ran on Windows).
@@ -34,22 +29,6 @@ void append(char* out, int& n, int cap, std::string_view s) {
 
 } // namespace
 
-TraceFrame::TraceFrame(std::source_location caller) {
-    if (g_depth < RunReport::max_trace - 1) {
-        g_frames[g_depth++] = {caller.file_name(), caller.line()};
-    } else {
-        ++g_overflow;
-    }
-}
-
-TraceFrame::~TraceFrame() {
-    if (g_overflow > 0) {
-        --g_overflow;
-    } else if (g_depth > 0) {
-        --g_depth;
-    }
-}
-
 void raise_report(std::string_view group, int number, std::string_view text,
                   std::source_location where) {
     raise_report(group, number, text, {}, where);
@@ -65,8 +44,8 @@ void raise_report(std::string_view group, int number, std::string_view text,
     append(r.text, n, RunReport::max_text, inserted);
     r.text_length = n;
     r.trace[r.trace_length++] = {where.file_name(), where.line()};
-    for (int i = g_depth - 1; i >= 0 && r.trace_length < RunReport::max_trace; --i) {
-        r.trace[r.trace_length++] = g_frames[i];
+    for (int i = trace_state::depth - 1; i >= 0 && r.trace_length < RunReport::max_trace; --i) {
+        r.trace[r.trace_length++] = trace_state::frames[i];
     }
     throw r;
 }

@@ -38,14 +38,31 @@ struct RunReport {
     std::string_view message() const { return {text, static_cast<std::size_t>(text_length)}; }
 };
 
+// The active routines, innermost last, for the statement trace: written only
+// by TraceFrame, read when a report is raised. The program nests a handful
+// deep; frames deeper than the trace can show are not kept.
+namespace trace_state {
+inline TraceEntry frames[RunReport::max_trace];
+inline int depth = 0;
+} // namespace trace_state
+
 // Marks a routine of its own source unit as active for the statement trace,
 // for as long as the frame lives. `caller` is the statement that called it.
+// Inline: the reader of measurement records opens one for every record.
 class TraceFrame {
 public:
-    explicit TraceFrame(std::source_location caller);
-    ~TraceFrame();
+    explicit TraceFrame(std::source_location caller)
+        : kept_(trace_state::depth < RunReport::max_trace - 1) {
+        if (kept_) trace_state::frames[trace_state::depth++] = {caller.file_name(), caller.line()};
+    }
+    ~TraceFrame() {
+        if (kept_) --trace_state::depth;
+    }
     TraceFrame(const TraceFrame&) = delete;
     TraceFrame& operator=(const TraceFrame&) = delete;
+
+private:
+    bool kept_;
 };
 
 // Raises the run-time error report: group "IO", number 9, message text with

@@ -400,6 +400,8 @@ TEST_F(ParserTest, GetintTokens) {
         {blanks(198) + "7", 199, 7, 200},
         // The largest token a 32-bit value holds, 2^31 - 1.
         {"2147483647 ", 1, 2147483647, 11},
+        // Eighteen digits are the most a token may have, whatever their value.
+        {std::string(18, '0') + " ", 1, 0, 19},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("[" + c.line + "] from column " + std::to_string(c.start));
@@ -422,6 +424,9 @@ TEST_F(ParserTest, GetintTokens) {
         // 2^31 has no 32-bit value, and 19 digits none in 64 bits.
         {"2147483648 ", 1, 0, 0},
         {"1000000000000000000 ", 1, 0, 0},
+        {std::string(19, '0') + " ", 1, 0, 0},
+        // A column behind the line is a blank.
+        {"7 ", 5, 0, 0},
     };
     for (const Case& c : failures) {
         SCOPED_TRACE("[" + c.line + "] from column " + std::to_string(c.start));
