@@ -836,10 +836,6 @@ TEST_F(Replacement, ASignalTheCallerIgnoresStaysIgnored) {
 // Two runs at once.
 
 TEST_F(Replacement, TwoRunsAtOnceLeaveOneCompleteOutput) {
-    // Two kolva.exe at once under Wine now and then never get past their
-    // start (about one test in four, seen as a hang, not as a wrong file);
-    // until that is understood the test holds the POSIX build only.
-    if (e2e::under_wine()) GTEST_SKIP() << "two Wine processes at once hang now and then";
     // Each run reads its own parameter file and waits at the last pause of
     // its report, the step before the output file; then both go on at once
     // and write together.

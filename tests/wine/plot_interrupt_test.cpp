@@ -110,17 +110,20 @@ TEST(WindowsPlotInterrupted, CtrlCLeavesNoTemporaryAndOnlyWholeFiles) {
     // Instants spread over the faster whole run (Wine's own start
     // included); forty runs, or as many as some 14 s allow (12 at least).
     // A run that ends before its instant must have written the whole report.
-    const double run_s = std::min(old_run.seconds, new_run.seconds);
+    // It also shows the machine quicker than when the first runs were timed
+    // (a busy machine's speed drifts): later instants come before it.
+    double run_s = std::min(old_run.seconds, new_run.seconds);
     const auto budget_end = std::chrono::steady_clock::now() + std::chrono::seconds(14);
     std::mt19937 random(20261224);
-    std::uniform_real_distribution<double> instant(0.2 * run_s, 0.95 * run_s);
     int stray = 0, whole = 0, runs = 0;
     for (int i = 0; i < 40 && (i < 12 || std::chrono::steady_clock::now() < budget_end); ++i) {
         ++runs;
         fs::remove_all(out);
         fs::create_directory(out);
         for (const auto& [name, bytes] : old_files) dir.write("out/" + name, bytes);
-        const auto after = std::chrono::microseconds(static_cast<long>(instant(random) * 1e6));
+        const double instant_s =
+            std::uniform_real_distribution<double>(0.2 * run_s, 0.95 * run_s)(random);
+        const auto after = std::chrono::microseconds(static_cast<long>(instant_s * 1e6));
         const ExeRun r = run_plot_exe(dir.path(), {"-o", "out", "LATER"}, true, after);
         SCOPED_TRACE("run " + std::to_string(i) + ", Ctrl-C after " +
                      std::to_string(after.count()) + " us");
@@ -128,7 +131,10 @@ TEST(WindowsPlotInterrupted, CtrlCLeavesNoTemporaryAndOnlyWholeFiles) {
         // Wine with status 0, as a whole run ends), not by the signal.
         EXPECT_EQ(r.signal, 0);
         const auto files = files_of(out);
-        if (files == new_files) ++whole;
+        if (files == new_files) {
+            ++whole;
+            run_s = std::min(run_s, instant_s);
+        }
         for (const auto& [name, bytes] : files) {
             if (is_temporary(name)) {
                 ++stray;
