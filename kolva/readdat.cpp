@@ -156,7 +156,7 @@ Integer scan_integer(const DataRecord& record, const char* p) {
 // the very next column (a blank there makes the number 0). A number that
 // does not scan is echoed here, under the parser's trace frame, and reads
 // as none.
-Number signed_number(Console& console, const DataRecord& record, const char* p) {
+inline Number signed_number(Console& console, const DataRecord& record, const char* p) {
     double sign = 1.0;
     if (*p == '-') {
         sign = -1.0;
