@@ -8,7 +8,9 @@
 //
 //     io_floor OUTPUT SIZE INPUT...
 //
-// OUTPUT is replaced by SIZE blanks.
+// OUTPUT is replaced by SIZE blanks; an OUTPUT of "-" leaves out the
+// replacement, so that the reads alone are timed and the replacement's part
+// is the difference.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +74,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!replace(argv[1], std::atol(argv[2]))) {
+    if (std::strcmp(argv[1], "-") != 0 && !replace(argv[1], std::atol(argv[2]))) {
         std::perror(argv[1]);
         return 1;
     }

@@ -49,13 +49,14 @@ cd "$work"
 inputs=$(ls BIG | grep -v '^CMPLXAMP.TXT$' | sed 's|^|BIG/|' | tr '\n' ' ')
 
 # The floor: what the run asks of the file system (its inputs read, an output
-# of the same size put in place the same way), without the run's own work.
+# of the same size put in place the same way), without the run's own work;
+# and the reads alone, whose difference to it is the durable replacement.
 size=$(stat -c %s BIG/CMPLXAMP.TXT)
 baseline=()
 [ -n "${KOLVA_BASELINE:-}" ] && baseline=("exec $KOLVA_BASELINE <big.in >/dev/null")
 taskset -c "$cpu" "$side_by_side" "$runs" "exec $kolva <big.in >/dev/null" \
   "exec cat $inputs big.in >/dev/null" "exec $io_floor BIG/CMPLXAMP.TXT $size $inputs big.in" \
-  "${baseline[@]}" >whole.txt
+  "exec $io_floor - 0 $inputs big.in" "${baseline[@]}" >whole.txt
 taskset -c "$cpu" "$side_by_side" "$runs" "exec $kolva <names1.in >/dev/null" \
   "exec $kolva <names0.in >/dev/null" >names.txt
 
@@ -77,10 +78,11 @@ def medians(f):
 w = medians("whole.txt")
 n = medians("names.txt")
 print(f"both sides pinned to processor {os.environ['CPU']}, {os.environ['RUNS']} runs of each in turn")
-if len(w) > 3:
-    print(f"before: {w[3]:.2f} ms, ratio to cat {w[3]/w[1]:.2f}")
+if len(w) > 4:
+    print(f"before: {w[4]:.2f} ms, ratio to cat {w[4]/w[1]:.2f}")
 print(f"whole run: kolva {w[0]:.2f} ms, cat {w[1]:.2f} ms, ratio {w[0]/w[1]:.2f} (target <= 1.5)")
 print(f"the file system's part of a run alone: {w[2]:.2f} ms, ratio to cat {w[2]/w[1]:.2f}")
+print(f"  of which the durable replacement of the output: {w[2]-w[3]:.2f} ms")
 print(f"trying names: 349,200 {n[0]:.2f} ms, 3600 {n[1]:.2f} ms, ratio {n[0]/n[1]:.2f} (target <= 2)")
 kb = int(open("peak.txt").read())
 print(f"peak resident memory, median of 11: {kb} KiB = {kb/1024:.2f} MiB (target <= 2.5 MiB)")
