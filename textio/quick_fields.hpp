@@ -328,10 +328,18 @@ void plain_integer(std::int32_t value, Width width, char* out) {
         std::memset(out, '*', static_cast<std::size_t>(w));
         return;
     }
-    const char* const blanked = blank_front(w, out);
-    char* p = write_whole_backward(magnitude, out + w);
-    if (negative) *--p = '-';
-    if (p > blanked) write_backward(' ', static_cast<int>(p - blanked), p);
+    if constexpr (std::is_same_v<Width, int>) {
+        const char* const blanked = blank_front(w, out);
+        char* p = write_whole_backward(magnitude, out + w);
+        if (negative) *--p = '-';
+        if (p > blanked) write_backward(' ', static_cast<int>(p - blanked), p);
+    } else {
+        // Every column in front of the last one blank at once, with stores of
+        // a size known beforehand.
+        if constexpr (Width::value > 1) std::memset(out, ' ', Width::value - 1);
+        char* const p = write_whole_backward(magnitude, out + w);
+        if (negative) p[-1] = '-';
+    }
 }
 
 } // namespace quick
