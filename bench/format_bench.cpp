@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <utility>
@@ -96,6 +97,48 @@ void snprintf_fixed(benchmark::State& state) {
     run(state, [&](double v, char* out) { std::snprintf(out, 64, "%.*f", d, v); });
 }
 
+// The indices of a run's records (1 to 100, as the echo's I4 writes them)
+// and counts of every size, for Iw.
+const std::vector<std::int32_t>& integer_values() {
+    static const std::vector<std::int32_t> values = [] {
+        std::mt19937_64 random(3);
+        std::vector<std::int32_t> v;
+        for (int i = 0; i < 4096; ++i)
+            v.push_back(i % 4 == 3 ? static_cast<std::int32_t>(random())
+                                   : static_cast<std::int32_t>(1 + random() % 100));
+        return v;
+    }();
+    return values;
+}
+
+template <typename Format>
+void run_integers(benchmark::State& state, Format format) {
+    const std::vector<std::int32_t>& values = integer_values();
+    char out[64];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        format(values[i], out);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+        i = (i + 1) & (values.size() - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void integer_field(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0));
+    run_integers(state, [&](std::int32_t v, char* out) { textio::integer_field(v, w, out); });
+}
+
+template <int w>
+void compiled_integer_field(benchmark::State& state) {
+    run_integers(state, [](std::int32_t v, char* out) { textio::integer_field<w>(v, out); });
+}
+
+void to_chars_integer(benchmark::State& state) {
+    run_integers(state, [](std::int32_t v, char* out) { std::to_chars(out, out + 64, v); });
+}
+
 void free_real_field(benchmark::State& state) {
     run(state, [](double v, char* out) { textio::free_real_field(v, out); });
 }
@@ -134,6 +177,11 @@ BENCHMARK_TEMPLATE(compiled_fixed_field, 9, 2);
 BENCHMARK_TEMPLATE(compiled_fixed_field, 7, 2);
 BENCHMARK(to_chars_fixed)->Apply(program_layouts);
 BENCHMARK(snprintf_fixed)->Apply(program_layouts);
+// Iw: the echo's I4 and the report's I5, the free-form integer's 12 columns.
+BENCHMARK(integer_field)->ArgName("w")->Arg(4)->Arg(12);
+BENCHMARK_TEMPLATE(compiled_integer_field, 4);
+BENCHMARK_TEMPLATE(compiled_integer_field, 5);
+BENCHMARK(to_chars_integer);
 BENCHMARK(free_real_field);
 BENCHMARK(to_chars_fixed)->ArgNames({"w", "d"})->Args({25, 16});
 BENCHMARK(snprintf_fixed)->ArgNames({"w", "d"})->Args({25, 16});

@@ -14,6 +14,7 @@
 // the room in front of it and the blanks cost no look at their counts.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -91,6 +92,32 @@ inline char* write_digits_backward(std::uint64_t n, char* end) {
     return end;
 }
 
+// The digits of a whole number ("0" for zero), ending just before `end`;
+// returns the first one.
+inline char* write_whole_backward(std::uint32_t n, char* end) {
+    for (; n >= 100; n /= 100) {
+        end -= 2;
+        std::memcpy(end, digit_pairs + 2 * (n % 100), 2);
+    }
+    if (n >= 10) {
+        end -= 2;
+        std::memcpy(end, digit_pairs + 2 * n, 2);
+    } else {
+        *--end = static_cast<char>('0' + n);
+    }
+    return end;
+}
+
+// The same for n < 10^max_digits. In a field the room in front of the point
+// bounds max_digits: below 10^9 the number takes 32-bit arithmetic alone.
+template <int max_digits>
+char* write_whole_backward(std::uint64_t n, char* end) {
+    if constexpr (max_digits > 9) {
+        if (n > UINT32_MAX) return write_digits_backward(n, end);
+    }
+    return write_whole_backward(static_cast<std::uint32_t>(n), end);
+}
+
 // n < 10^8 as exactly eight digits, from the front: n / 10^6 as a binary
 // fixed-point number with 32 bits behind the point, whose whole part is the
 // first pair; each multiplication of the part behind the point by 100 moves
@@ -120,13 +147,19 @@ inline char* write_4_digits_backward(std::uint32_t n, char* end) {
 
 // Writes n < 10^count as exactly `count` digits (count <= 20), leading zeros
 // included, so that they end just before `end`; returns the first one.
-// Groups of eight from the back while eight or more are left; the last
-// seven or fewer by four, two and one in 32-bit arithmetic.
+// Groups of eight from the back while more than eight are left, then the
+// last eight as they are (n is below 10^8 then); the last seven or fewer by
+// four, two and one in 32-bit arithmetic.
 [[gnu::always_inline]] inline char* write_digits_backward(std::uint64_t n, int count, char* end) {
-    for (; count >= 8; count -= 8) {
+    for (; count > 8; count -= 8) {
         end -= 8;
         write_8_digits(static_cast<std::uint32_t>(n % 100000000), end);
         n /= 100000000;
+    }
+    if (count == 8) {
+        end -= 8;
+        write_8_digits(static_cast<std::uint32_t>(n), end);
+        return end;
     }
     auto rest = static_cast<std::uint32_t>(n); // below 10^7 now
     if (count >= 4) {
@@ -188,11 +221,13 @@ inline constexpr int quick_max_decimals = 17;
 // The magnitude of a finite value below 10^16 rounded half away from zero to
 // `decimals` decimals (decimals <= 17).
 [[gnu::always_inline]] inline Rounded round_quickly(std::uint64_t bits, int decimals) {
+    // A subnormal value (no exponent bits) is read as if it had the leading
+    // bit of a normal one: below 2^-1022 either way, far below half a unit of
+    // the 17th decimal, it rounds to zero.
     const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-    const std::uint64_t fraction_bits = bits & ((std::uint64_t{1} << 52) - 1);
     const std::uint64_t significand =
-        biased == 0 ? fraction_bits : fraction_bits | (std::uint64_t{1} << 52);
-    const int exponent = biased == 0 ? -1074 : biased - 1075;
+        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int exponent = biased - 1075;
 
     // significand * 2^exponent is a whole number, or whole + part / 2^shift
     // with part < 2^shift. Rounded half away from zero at 10^-decimals, the
@@ -202,45 +237,53 @@ inline constexpr int quick_max_decimals = 17;
     // digits behind the point and the lower 64 the rest, at least one half
     // when their top bit is set. A smaller value takes the 128-bit product
     // (below 2^110) shifted. A carry out of the decimals (0.9999 to 1.000)
-    // goes to the whole number.
-    Rounded r;
-    r.fraction_digits = decimals;
-    if (exponent >= 0) {
-        r.whole = significand << exponent;
-        return r;
-    }
+    // goes to the whole number. The values of a run's fields, from 2^-11 up,
+    // take the first branch.
     const int shift = -exponent;
     const std::uint64_t unit = power_of_ten[decimals];
-    if (shift < 64) {
-        r.whole = significand >> shift;
+    std::uint64_t whole = 0;
+    std::uint64_t fraction = 0;
+    if (shift > 0 && shift < 64) {
+        whole = significand >> shift;
         const uint128 product = uint128{significand << (64 - shift)} * unit;
-        r.fraction =
+        fraction =
             static_cast<std::uint64_t>(product >> 64) + (static_cast<std::uint64_t>(product) >> 63);
+        if (fraction == unit) {
+            fraction = 0;
+            ++whole;
+        }
+    } else if (shift <= 0) {
+        whole = significand << exponent;
     } else if (shift <= 110) {
+        // Below 2^-11: no carry into the whole number.
         const uint128 scaled = uint128{significand} * unit;
-        r.fraction = static_cast<std::uint64_t>(((scaled >> (shift - 1)) + 1) >> 1);
+        fraction = static_cast<std::uint64_t>(((scaled >> (shift - 1)) + 1) >> 1);
     } // else below half a unit of the last decimal
-    if (r.fraction == unit) {
-        r.fraction = 0;
-        ++r.whole;
-    }
-    return r;
+    return {whole, 0, fraction, decimals};
 }
 
 // Fw.d for every value and field, defined in fixed.cpp.
 void general_fixed_field(double value, int w, int d, char* out);
 
 // The number of a field that fits: sign, whole number ("0" when zero), point
-// and d decimals, ending just before `end`; returns its first column.
-template <int d>
+// and d decimals, ending just before `end`; returns its first column. The
+// whole number is below 10^whole_digits.
+template <int d, int whole_digits>
 char* write_plain_number(const Rounded& r, bool minus, char* end) {
     char* p = write_digits_backward(r.fraction, d, end);
     *--p = '.';
-    p = write_digits_backward(r.whole, p);
-    if (r.whole == 0) *--p = '0';
+    p = write_whole_backward<whole_digits>(r.whole, p);
     if (minus) *--p = '-';
     return p;
 }
+
+// The most digits in front of the point of a field of d decimals on the
+// quick route: below the cut the whole number is below 10^(16 - d), and in
+// a field of w columns it takes at most w - d - 1 of them.
+template <int d>
+inline constexpr int quick_whole_digits = std::max(1, significant_digits - d);
+template <int w, int d>
+inline constexpr int field_whole_digits = std::max(1, std::min(w - d - 1, quick_whole_digits<d>));
 
 // Fw.d of a field that fits, or the general writer. `Width` is int, or
 // std::integral_constant<int, w> for a width known when the program is built.
@@ -262,13 +305,13 @@ void plain_fixed(double value, Width width, char* out) {
     if constexpr (std::is_same_v<Width, int>) {
         // The first eight columns blank at once, any others behind the number.
         const char* const blanked = blank_front(w, out);
-        char* const p = write_plain_number<d>(r, minus, out + w);
+        char* const p = write_plain_number<d, quick_whole_digits<d>>(r, minus, out + w);
         if (p > blanked) write_backward(' ', static_cast<int>(p - blanked), p);
     } else {
         // Every column in front of the shortest number ("0." and the
         // decimals) blank at once, with stores of a size known beforehand.
         if constexpr (Width::value > d + 2) std::memset(out, ' ', Width::value - d - 2);
-        write_plain_number<d>(r, minus, out + w);
+        write_plain_number<d, field_whole_digits<Width::value, d>>(r, minus, out + w);
     }
 }
 
@@ -285,11 +328,18 @@ void plain_integer(std::int32_t value, Width width, char* out) {
         std::memset(out, '*', static_cast<std::size_t>(w));
         return;
     }
-    const char* const blanked = blank_front(w, out);
-    char* p = write_digits_backward(magnitude, out + w);
-    if (magnitude == 0) *--p = '0';
-    if (negative) *--p = '-';
-    if (p > blanked) write_backward(' ', static_cast<int>(p - blanked), p);
+    if constexpr (std::is_same_v<Width, int>) {
+        const char* const blanked = blank_front(w, out);
+        char* p = write_whole_backward(magnitude, out + w);
+        if (negative) *--p = '-';
+        if (p > blanked) write_backward(' ', static_cast<int>(p - blanked), p);
+    } else {
+        // Every column in front of the last one blank at once, with stores of
+        // a size known beforehand.
+        if constexpr (Width::value > 1) std::memset(out, ' ', Width::value - 1);
+        char* const p = write_whole_backward(magnitude, out + w);
+        if (negative) p[-1] = '-';
+    }
 }
 
 } // namespace quick

@@ -3,6 +3,7 @@
 // characters of the field.
 #include "textio/exact_decimal.hpp"
 #include "textio/fixed.hpp"
+#include "textio/quick_fields.hpp"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,41 @@ TEST(IntegerField, AtEveryPowerOfTen) {
                                          ? std::string(width, '*')
                                          : std::string(width - text.size(), ' ') + text;
             EXPECT_EQ(integer(v, w), want) << "I" << w << " of " << v;
+        }
+    }
+}
+
+// Iw with w settled when the program is built, in the widths of the program's
+// layouts and at both ends, where the count of digits changes.
+template <int w>
+std::string compiled_integer(std::int32_t v) {
+    return field(w, [&](char* out) { textio::integer_field<w>(v, out); });
+}
+
+TEST(IntegerField, CompiledWidthsAtEveryPowerOfTen) {
+    struct Width {
+        int w;
+        std::string (*write)(std::int32_t);
+    };
+    const Width widths[] = {
+        {1, &compiled_integer<1>},   {2, &compiled_integer<2>},   {3, &compiled_integer<3>},
+        {4, &compiled_integer<4>},   {5, &compiled_integer<5>},   {9, &compiled_integer<9>},
+        {10, &compiled_integer<10>}, {11, &compiled_integer<11>}, {12, &compiled_integer<12>}};
+    std::vector<std::int32_t> values = {0, 2147483647, -2147483647 - 1};
+    for (std::int64_t p = 1; p <= 1000000000; p *= 10) {
+        for (const std::int64_t v : {p - 1, p, p + 1}) {
+            values.push_back(static_cast<std::int32_t>(v));
+            values.push_back(static_cast<std::int32_t>(-v));
+        }
+    }
+    for (const std::int32_t v : values) {
+        const std::string text = std::to_string(v);
+        for (const Width& width : widths) {
+            const auto columns = static_cast<std::size_t>(width.w);
+            const std::string want = text.size() > columns
+                                         ? std::string(columns, '*')
+                                         : std::string(columns - text.size(), ' ') + text;
+            EXPECT_EQ(width.write(v), want) << "compiled I" << width.w << " of " << v;
         }
     }
 }
@@ -498,6 +534,57 @@ TEST(FixedField, QuickRouteMatchesTheExactExpansion) {
         }
         EXPECT_EQ(failures, 0) << "F" << f.w << "." << f.d;
     }
+}
+
+// Fw.d with w and d settled when the program is built: the program's layouts,
+// narrow fields where the zero is dropped and the asterisks come, and wide
+// ones. Beside the values of every kind, the whole numbers where their count
+// of digits changes, from below and from rounding up to them (9.9995 at three
+// decimals is 10.000, one digit more in front of the point), with signs.
+template <int w, int d>
+std::string compiled_fixed(double v) {
+    return field(w, [&](char* out) { textio::fixed_field<w, d>(v, out); });
+}
+
+TEST(FixedField, CompiledFieldsMatchTheExactExpansion) {
+    struct CompiledFormat {
+        int w;
+        int d;
+        std::string (*write)(double);
+    };
+    const CompiledFormat compiled[] = {
+        {15, 10, &compiled_fixed<15, 10>}, {15, 8, &compiled_fixed<15, 8>},
+        {10, 3, &compiled_fixed<10, 3>},   {10, 2, &compiled_fixed<10, 2>},
+        {9, 2, &compiled_fixed<9, 2>},     {7, 2, &compiled_fixed<7, 2>},
+        {5, 2, &compiled_fixed<5, 2>},     {4, 3, &compiled_fixed<4, 3>},
+        {3, 1, &compiled_fixed<3, 1>},     {2, 0, &compiled_fixed<2, 0>},
+        {12, 0, &compiled_fixed<12, 0>},   {25, 16, &compiled_fixed<25, 16>},
+        {20, 17, &compiled_fixed<20, 17>}, {30, 9, &compiled_fixed<30, 9>}};
+    std::vector<double> values = quick_route_values();
+    values.resize(40000);
+    for (int k = 0; k <= 15; ++k) {
+        const double p = std::pow(10.0, k);
+        for (int d = 0; d <= 10; ++d) {
+            const double half_unit = 0.5 * std::pow(10.0, -d);
+            for (const double v : {p, p - half_unit, p - 2 * half_unit, p + half_unit}) {
+                values.push_back(v);
+                values.push_back(std::nextafter(v, 0.0));
+                values.push_back(std::nextafter(v, inf));
+                values.push_back(-v);
+            }
+        }
+    }
+    int failures = 0;
+    for (const CompiledFormat& f : compiled) {
+        for (const double v : values) {
+            const std::string got = f.write(v);
+            const std::string want = exact_fixed(v, f.w, f.d);
+            if (got != want && ++failures <= 10)
+                ADD_FAILURE() << "compiled F" << f.w << "." << f.d << " of " << std::hexfloat << v
+                              << ": [" << got << "] but exact [" << want << "]";
+        }
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 // Each count of decimals the quick route takes has a writer of its own: every
