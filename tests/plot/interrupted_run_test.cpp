@@ -99,24 +99,27 @@ TEST(InterruptedRun, EachSignalLeavesOnlyWholeFiles) {
     // Instants spread over the first 80% of the faster whole run; a hundred
     // runs, or as many as some 12 s allow on a slow build (20 at least). A
     // busy machine may still let a run end before its instant; it must then
-    // have written the whole report.
-    const double run_s = std::min(old_run.seconds, new_run.seconds);
+    // have written the whole report. Such a run also shows the machine
+    // quicker than when the first runs were timed (a busy machine's speed
+    // drifts): later instants come before it.
+    double run_s = std::min(old_run.seconds, new_run.seconds);
     const auto budget_end = std::chrono::steady_clock::now() + std::chrono::seconds(12);
     std::mt19937 random(20261224);
-    std::uniform_real_distribution<double> instant(0.0, 0.8 * run_s);
     const int signals[] = {SIGINT, SIGTERM, SIGHUP};
     int stray = 0, whole = 0;
     int runs = 0;
     for (int i = 0; i < 100 && (i < 20 || std::chrono::steady_clock::now() < budget_end); ++i) {
         ++runs;
         const int sig = signals[i % 3];
-        const auto after = std::chrono::microseconds(static_cast<long>(instant(random) * 1e6));
+        const double instant_s = std::uniform_real_distribution<double>(0.0, 0.8 * run_s)(random);
+        const auto after = std::chrono::microseconds(static_cast<long>(instant_s * 1e6));
         const Outcome r =
             run_plot(dir.path(), {"-o", "out", "NEW"}, {.signal = sig, .signal_after = after});
         SCOPED_TRACE("run " + std::to_string(i) + ", signal " + std::to_string(sig) + " after " +
                      std::to_string(after.count()) + " us");
         if (r.status == 0) {
             ++whole;
+            run_s = std::min(run_s, instant_s / 0.8);
             EXPECT_TRUE(files_of(out) == new_files);
         } else {
             EXPECT_EQ(r.status, -1) << r.err;

@@ -133,7 +133,7 @@ TEST(WindowsPlotInterrupted, CtrlCLeavesNoTemporaryAndOnlyWholeFiles) {
         const auto files = files_of(out);
         if (files == new_files) {
             ++whole;
-            run_s = std::min(run_s, instant_s);
+            run_s = std::min(run_s, instant_s / 0.95);
         }
         for (const auto& [name, bytes] : files) {
             if (is_temporary(name)) {
