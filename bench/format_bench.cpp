@@ -60,8 +60,8 @@ const std::vector<double>& message_values() {
     return values;
 }
 
-template <typename Format>
-void run(benchmark::State& state, Format format, const std::vector<double>& values = run_values()) {
+template <typename Format, typename Value = double>
+void run(benchmark::State& state, Format format, const std::vector<Value>& values = run_values()) {
     char out[64];
     std::size_t i = 0;
     for (auto _ : state) {
@@ -111,32 +111,24 @@ const std::vector<std::int32_t>& integer_values() {
     return values;
 }
 
-template <typename Format>
-void run_integers(benchmark::State& state, Format format) {
-    const std::vector<std::int32_t>& values = integer_values();
-    char out[64];
-    std::size_t i = 0;
-    for (auto _ : state) {
-        format(values[i], out);
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-        i = (i + 1) & (values.size() - 1);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
 void integer_field(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0));
-    run_integers(state, [&](std::int32_t v, char* out) { textio::integer_field(v, w, out); });
+    run(
+        state, [&](std::int32_t v, char* out) { textio::integer_field(v, w, out); },
+        integer_values());
 }
 
 template <int w>
 void compiled_integer_field(benchmark::State& state) {
-    run_integers(state, [](std::int32_t v, char* out) { textio::integer_field<w>(v, out); });
+    run(
+        state, [](std::int32_t v, char* out) { textio::integer_field<w>(v, out); },
+        integer_values());
 }
 
 void to_chars_integer(benchmark::State& state) {
-    run_integers(state, [](std::int32_t v, char* out) { std::to_chars(out, out + 64, v); });
+    run(
+        state, [](std::int32_t v, char* out) { std::to_chars(out, out + 64, v); },
+        integer_values());
 }
 
 void free_real_field(benchmark::State& state) {

@@ -70,30 +70,8 @@ inline constexpr char digit_pairs[] = "00010203040506070809"
                                       "80818283848586878889"
                                       "90919293949596979899";
 
-// Writes the decimal digits of n so that they end just before `end`; returns
-// the first one. Zero writes nothing.
-inline char* write_digits_backward(std::uint64_t n, char* end) {
-    // 64-bit division only while the rest does not fit 32 bits.
-    for (; n > UINT32_MAX; n /= 100) {
-        end -= 2;
-        std::memcpy(end, digit_pairs + 2 * (n % 100), 2);
-    }
-    auto rest = static_cast<std::uint32_t>(n);
-    for (; rest >= 100; rest /= 100) {
-        end -= 2;
-        std::memcpy(end, digit_pairs + 2 * (rest % 100), 2);
-    }
-    if (rest >= 10) {
-        end -= 2;
-        std::memcpy(end, digit_pairs + 2 * rest, 2);
-    } else if (rest > 0) {
-        *--end = static_cast<char>('0' + rest);
-    }
-    return end;
-}
-
-// The digits of a whole number ("0" for zero), ending just before `end`;
-// returns the first one.
+// The digits of a whole number below 2^32 ("0" for zero), ending just before
+// `end`; returns the first one.
 inline char* write_whole_backward(std::uint32_t n, char* end) {
     for (; n >= 100; n /= 100) {
         end -= 2;
@@ -106,6 +84,19 @@ inline char* write_whole_backward(std::uint32_t n, char* end) {
         *--end = static_cast<char>('0' + n);
     }
     return end;
+}
+
+// Writes the decimal digits of n so that they end just before `end`; returns
+// the first one. Zero writes nothing.
+inline char* write_digits_backward(std::uint64_t n, char* end) {
+    if (n == 0) return end;
+    // 64-bit division only while the rest does not fit 32 bits; what is left
+    // then is not zero.
+    for (; n > UINT32_MAX; n /= 100) {
+        end -= 2;
+        std::memcpy(end, digit_pairs + 2 * (n % 100), 2);
+    }
+    return write_whole_backward(static_cast<std::uint32_t>(n), end);
 }
 
 // The same for n < 10^max_digits. In a field the room in front of the point

@@ -82,9 +82,9 @@ TEST(IntegerField, RightAlignedOrAsterisks) {
         EXPECT_EQ(integer(c.value, c.w), c.field) << "I" << c.w << " of " << c.value;
 }
 
-// Where the count of digits changes, in every width from 1 to 12, against
-// the decimal text of the standard library.
-TEST(IntegerField, AtEveryPowerOfTen) {
+// The values where the count of digits changes, both signs, and the ends of
+// the 32-bit range.
+std::vector<std::int32_t> integers_at_powers_of_ten() {
     std::vector<std::int32_t> values = {0, -1, 2147483647, -2147483647 - 1};
     for (std::int64_t p = 1; p <= 1000000000; p *= 10) {
         for (const std::int64_t v : {p - 1, p, p + 1}) {
@@ -92,15 +92,23 @@ TEST(IntegerField, AtEveryPowerOfTen) {
             values.push_back(static_cast<std::int32_t>(-v));
         }
     }
-    for (const std::int32_t v : values) {
-        const std::string text = std::to_string(v);
-        for (int w = 1; w <= 12; ++w) {
-            const auto width = static_cast<std::size_t>(w);
-            const std::string want = text.size() > width
-                                         ? std::string(width, '*')
-                                         : std::string(width - text.size(), ' ') + text;
-            EXPECT_EQ(integer(v, w), want) << "I" << w << " of " << v;
-        }
+    return values;
+}
+
+// Iw of v from the decimal text of the standard library: right-aligned, or
+// asterisks when it does not fit.
+std::string expected_integer(std::int32_t v, int w) {
+    const std::string text = std::to_string(v);
+    const auto width = static_cast<std::size_t>(w);
+    return text.size() > width ? std::string(width, '*')
+                               : std::string(width - text.size(), ' ') + text;
+}
+
+// Where the count of digits changes, in every width from 1 to 12.
+TEST(IntegerField, AtEveryPowerOfTen) {
+    for (const std::int32_t v : integers_at_powers_of_ten()) {
+        for (int w = 1; w <= 12; ++w)
+            EXPECT_EQ(integer(v, w), expected_integer(v, w)) << "I" << w << " of " << v;
     }
 }
 
@@ -120,22 +128,10 @@ TEST(IntegerField, CompiledWidthsAtEveryPowerOfTen) {
         {1, &compiled_integer<1>},   {2, &compiled_integer<2>},   {3, &compiled_integer<3>},
         {4, &compiled_integer<4>},   {5, &compiled_integer<5>},   {9, &compiled_integer<9>},
         {10, &compiled_integer<10>}, {11, &compiled_integer<11>}, {12, &compiled_integer<12>}};
-    std::vector<std::int32_t> values = {0, 2147483647, -2147483647 - 1};
-    for (std::int64_t p = 1; p <= 1000000000; p *= 10) {
-        for (const std::int64_t v : {p - 1, p, p + 1}) {
-            values.push_back(static_cast<std::int32_t>(v));
-            values.push_back(static_cast<std::int32_t>(-v));
-        }
-    }
-    for (const std::int32_t v : values) {
-        const std::string text = std::to_string(v);
-        for (const Width& width : widths) {
-            const auto columns = static_cast<std::size_t>(width.w);
-            const std::string want = text.size() > columns
-                                         ? std::string(columns, '*')
-                                         : std::string(columns - text.size(), ' ') + text;
-            EXPECT_EQ(width.write(v), want) << "compiled I" << width.w << " of " << v;
-        }
+    for (const std::int32_t v : integers_at_powers_of_ten()) {
+        for (const Width& width : widths)
+            EXPECT_EQ(width.write(v), expected_integer(v, width.w))
+                << "compiled I" << width.w << " of " << v;
     }
 }
 
