@@ -112,6 +112,13 @@ TEST(RunReport, DeepNestingKeepsTheTraceBalanced) {
     const auto here = std::source_location::current();
     const RunReport after = report_of([&] { raise_report("IO", 9, "x", here); });
     EXPECT_EQ(after.trace_length, 1);
+    // A routine entered afterwards shows as the one frame under the failing
+    // statement.
+    const RunReport entered = report_of([&] {
+        TraceFrame frame(here);
+        raise_report("IO", 9, "x", here);
+    });
+    EXPECT_EQ(entered.trace_length, 2);
 }
 
 // ---------------------------------------------------------------------------
