@@ -607,28 +607,40 @@ Tally kill_runs(const TempDir& t, const TwoRuns& two, int signal, int count, boo
     Launch l = in(t.path());
     l.console_file = console;
     l.no_tmpfile = named;
-    // The length of a complete run, start to end, sets the instants.
+    int in_place = 0; // index of the output in the file now
+    // The length of a complete run, start to end, sets the instants: the
+    // median of the last three, timed at the start and again every 25 kills,
+    // as a loaded machine's speed drifts.
     std::vector<double> took;
-    for (int i = 0; i < 3; ++i) {
-        t.write("ANT/ANTPAR.TXT", two.antpar[i % 2]);
+    const auto time_complete_run = [&] {
+        const int next = 1 - in_place;
+        t.write("ANT/ANTPAR.TXT", two.antpar[next]);
         const auto began = std::chrono::steady_clock::now();
-        const auto o = run(l);
+        run(l);
         took.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began)
                 .count());
-        EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), two.expected[i % 2].cmplxamp);
-    }
-    std::sort(took.begin(), took.end());
+        if (took.size() > 3) took.erase(took.begin());
+        EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), two.expected[next].cmplxamp);
+        in_place = next;
+    };
+    const auto instants_up_to = [&] {
+        std::vector<double> sorted = took;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2] * 1.2;
+    };
+    for (int i = 0; i < 3; ++i) time_complete_run();
     std::mt19937 random(static_cast<unsigned>(20261224 + signal));
-    std::uniform_real_distribution<double> instant(0.0, took[1] * 1.2);
 
     Tally tally;
-    int in_place = 0; // index of the output in the file now
     for (int i = 0; i < count; ++i) {
+        if (i > 0 && i % 25 == 0) time_complete_run();
         const int next = 1 - in_place;
         t.write("ANT/ANTPAR.TXT", two.antpar[next]);
         const Started s = start(l);
-        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(instant(random))));
+        const double instant =
+            std::uniform_real_distribution<double>(0.0, instants_up_to())(random);
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(instant)));
         ::kill(s.pid, signal);
         const auto o = finish(s, l);
         const std::string now = t.read("ANT/CMPLXAMP.TXT");
