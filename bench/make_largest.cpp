@@ -7,27 +7,22 @@
 //   make_largest DIR          the full workload
 //   make_largest DIR --empty  ANTPAR.TXT only (the cost of trying names)
 //   make_largest DIR --empty --step 0
-#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "largest_workload.hpp"
+
 namespace {
 
-void write_series(const std::string& path, double angle, double height) {
+void write_file(const std::string& path, const std::string& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
+        std::fclose(f) != 0) {
         std::perror(path.c_str());
         std::exit(1);
     }
-    for (int i = 0; i < 100; ++i) {
-        const double mhz = 100.0 + 10.0 * i;
-        const double db =
-            -20.0 - 10.0 * std::fabs(std::sin(angle * 0.0174533)) + 0.01 * height - 0.005 * i;
-        const double phase = std::fmod(angle * 3.7 + mhz * 0.9 + height * 11.0, 360.0) - 180.0;
-        std::fprintf(f, "%.3f 0 %.4f dB %.3f deg\r\n", mhz, db, phase);
-    }
-    std::fclose(f);
 }
 
 } // namespace
@@ -53,17 +48,8 @@ int main(int argc, char** argv) {
     std::fprintf(par, "%-11s%4d%15.10f\r\n", "HEIGHT", step, 80.0);
     std::fclose(par);
     if (empty) return 0;
-    for (int a = 0; a < 36; ++a) {
-        char name[16];
-        std::snprintf(name, sizeof name, "/%04d.DAT", a * 100);
-        write_series(dir + name, a * 10.0, 80.0);
-    }
-    for (int h = 1; h <= 8; ++h) {
-        for (int a = 0; a < 8; ++a) {
-            char name[20];
-            std::snprintf(name, sizeof name, "/%03dH%03dM.DAT", a * 10, h * 100);
-            write_series(dir + name, a * 10.0, h * 10.0);
-        }
-    }
+    largest::for_each_series([&dir](const char* name, double angle, double height) {
+        write_file(dir + "/" + name, largest::series_records(angle, height));
+    });
     return 0;
 }

@@ -6,37 +6,22 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <unistd.h>
-#include <vector>
 
+#include "largest_workload.hpp"
 #include "textio/console.hpp"
 
 namespace {
 
-// The records of the 100 series that bench/make_largest writes, one after
-// the other.
+// The records of the 100 series of the largest workload, one file after the
+// other.
 std::string largest_workload() {
     std::string bytes;
-    char line[80];
-    for (int a = 0; a < 36; ++a) {
-        for (int h = 0; h <= 64 / 36 + 1 && bytes.size() < 349986; ++h) {
-            const double angle = a * 10.0, height = h * 10.0;
-            for (int i = 0; i < 100; ++i) {
-                const double mhz = 100.0 + 10.0 * i;
-                const double db = -20.0 - 10.0 * std::fabs(std::sin(angle * 0.0174533)) +
-                                  0.01 * height - 0.005 * i;
-                const double phase =
-                    std::fmod(angle * 3.7 + mhz * 0.9 + height * 11.0, 360.0) - 180.0;
-                const int n =
-                    std::snprintf(line, sizeof line, "%.3f 0 %.4f dB %.3f deg\r\n", mhz, db, phase);
-                bytes.append(line, static_cast<std::size_t>(n));
-            }
-        }
-    }
+    largest::for_each_series([&bytes](const char*, double angle, double height) {
+        bytes += largest::series_records(angle, height);
+    });
     return bytes;
 }
 

@@ -217,7 +217,7 @@ void write_repeated(RecordSink& sink, std::size_t count, Number value, std::sour
     constexpr auto width = static_cast<std::size_t>(field.width);
     std::size_t at = 0;
     // Full records, then what is left.
-    for (; count - at >= per_record && count > 0; at += per_record) {
+    for (; count - at >= per_record; at += per_record) {
         put_formed_record<per_record * width>(
             sink,
             [&](char* record) {
