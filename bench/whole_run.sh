@@ -83,6 +83,8 @@ if len(w) > 4:
 print(f"whole run: kolva {w[0]:.2f} ms, cat {w[1]:.2f} ms, ratio {w[0]/w[1]:.2f} (target <= 1.5)")
 print(f"the file system's part of a run alone: {w[2]:.2f} ms, ratio to cat {w[2]/w[1]:.2f}")
 print(f"  of which the durable replacement of the output: {w[2]-w[3]:.2f} ms")
+# What the program's own code decides: the run less the file system's part.
+print(f"the run's own work, kolva less that part: {w[0]-w[2]:.2f} ms")
 print(f"trying names: 349,200 {n[0]:.2f} ms, 3600 {n[1]:.2f} ms, ratio {n[0]/n[1]:.2f} (target <= 2)")
 kb = int(open("peak.txt").read())
 print(f"peak resident memory, median of 11: {kb} KiB = {kb/1024:.2f} MiB (target <= 2.5 MiB)")
