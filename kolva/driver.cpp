@@ -84,8 +84,18 @@ void ask_directory(Run& run) {
     std::memset(run.DIRBUF.text + run.NDIR, ' ', PathField::capacity - run.NDIR);
 }
 
+// The antenna directory is opened once, before anything is read from it,
+// and held for the run: CMPLXAMP.TXT is made in the directory the
+// measurements came from, even if its name is given to another while the
+// operator reads the report.
+void hold_antenna_directory(Run& run) {
+    run.DIRBUF.put(run.NDIR + 1, "\\CMPLXAMP.TXT");
+    run.output.hold_directory(run.DIRBUF.whole());
+}
+
 void main_line(Run& run) {
     ask_directory(run);
+    hold_antenna_directory(run);
     read_parameters(run);
     discover(run);
     refer(run);

@@ -180,11 +180,12 @@ fs::path find_in_directory(const fs::path& dir) {
     return dir / names.front();
 }
 
-void write_bytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) throw PlotError{path.string() + ": cannot write: " + std::strerror(errno)};
+// A path as the messages show it: with the host's own separator throughout
+// (a path typed with '/' on Windows, where the program joins with '\\').
+std::string shown_path(const std::string& typed) {
+    fs::path p(typed);
+    p.make_preferred();
+    return p.string();
 }
 
 // A measurement named on the command line: a directory, whose CMPLXAMP.TXT
@@ -203,6 +204,7 @@ Measurement read_measurement(const std::string& name, std::ostream& err) {
     Measurement m;
     m.is_dir = fs::is_directory(status);
     m.path = m.is_dir ? find_in_directory(input) : input;
+    m.path.make_preferred();
 
     std::string error;
     std::optional<ComplexAmplitudeFile> file =
@@ -268,13 +270,17 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     }
 
     std::string index;
+    std::string wrote;
+    // Every file of the run is staged, and put in place with the others
+    // once all are written: a run that fails leaves no file it began.
+    StagedFiles files;
     if (o.plots) {
         // The default folder is a name in the antenna directory (or here):
         // a link planted under that name is not followed.
         const OutputFolder folder(o.output   ? fs::path(*o.output)
                                   : m.is_dir ? fs::path(o.input) / "plots"
                                              : fs::path("kolva-plots"),
-                                  o.output.has_value());
+                                  o.output.has_value(), files);
         const bool heights = has_height_series(file);
         const std::size_t f = file.frequency_count();
         for (std::size_t j = 0; j < f; ++j) {
@@ -313,28 +319,34 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
         folder.write(page.values_csv, values_table);
         folder.write("index.html", report_html(page));
 
-        std::string wrote = "Wrote " + std::to_string(f) + " polar" + (heights ? ", " : " and ") +
-                            std::to_string(f) + " phase" +
-                            (heights ? " and " + std::to_string(f) + " height-gain" : "") +
-                            (f == 1 ? " plot" : " plots");
+        wrote = "Wrote " + std::to_string(f) + " polar" + (heights ? ", " : " and ") +
+                std::to_string(f) + " phase" +
+                (heights ? " and " + std::to_string(f) + " height-gain" : "") +
+                (f == 1 ? " plot" : " plots");
         if (f > 0) wrote += ", the overlay and 4 plots of the figures against frequency";
         if (comparison) {
             const std::size_t c = comparison->first.frequency_count();
             wrote += "; " + std::to_string(c) + " comparison and " + std::to_string(c) +
                      (c == 1 ? " difference plot" : " difference plots");
         }
-        report << wrote << "\n";
         index = folder.path_of("index.html").string();
     }
-    // The tables last, so that they may go into the new folder.
+    // The tables after the plots, so that they may go into the new folder.
+    const auto stage = [&](const std::optional<std::string>& name, const std::string& bytes) {
+        if (name && *name != "-") files.add_file(shown_path(*name), bytes);
+    };
+    stage(o.csv, values_table);
+    stage(o.figures, figures_table);
+    files.commit();
+
+    if (!wrote.empty()) report << wrote << "\n";
     const auto table = [&](const std::optional<std::string>& name, const std::string& bytes,
                            const char* what) {
         if (!name) return;
         if (*name == "-") {
             out << bytes;
         } else {
-            write_bytes(*name, bytes);
-            report << "Wrote " << what << " to " << *name << "\n";
+            report << "Wrote " << what << " to " << shown_path(*name) << "\n";
         }
     };
     table(o.csv, values_table, "the table");

@@ -3,7 +3,12 @@
 #include <unistd.h>
 
 #include "plot/cli.hpp"
-#include "plot/output_folder.hpp"
+#include "textio/console_host.hpp"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -21,7 +26,12 @@ namespace {
 
 int main(int argc, char** argv) {
     std::set_new_handler(out_of_memory);
-    kolva_plot::remove_temporary_files_on_signals();
+    // A run stopped by a signal (or a console event) leaves no temporary.
+    textio::end_by_termination_signals();
+#ifdef _WIN32
+    // The tables end their lines with a line feed alone on every host.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     int status = 1;
     try {
         std::ios::sync_with_stdio(false); // allocates the streams' buffers

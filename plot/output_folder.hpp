@@ -1,19 +1,41 @@
-// The folder that receives the plots and index.html.
+// Where kolva-plot's files go: the folder of plots and index.html, and the
+// tables named on the command line.
 //
-// Every file is written whole under a temporary name, created exclusively and
-// never through a link (".kolva-plot-PID-N.tmp", which no plot carries), and
-// then renamed over its own name. So a link planted in the folder under the
-// name of a plot is replaced as a directory entry, not written through;
-// nothing outside the folder is changed; and a reader of the folder sees the
-// old file or the new one, never a part of it. A write that fails removes
-// its temporary file and leaves the old file as it was.
+// Every file of a run is staged first and put in place with the others at
+// the end, through the replacement that kolva's own output uses
+// (textio/replace_batch.hpp): each file is replaced whole, never written
+// through a link, never into a FIFO or a device; a reader of the folder sees
+// each file old or new, never a part of one, never a name missing; and a run
+// that fails anywhere, a signal included, leaves every file as it was.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "textio/replace_batch.hpp"
 
 namespace kolva_plot {
+
+// The files of one run, put in place together.
+class StagedFiles {
+public:
+    // Stages `bytes` as the file `path` named on the command line. Throws
+    // PlotError naming it.
+    void add_file(const std::filesystem::path& path, std::string_view bytes);
+    // Puts every staged file in place, or none. Throws PlotError naming the
+    // file that could not be put in place and the system's reason.
+    void commit();
+
+    textio::replace::Batch& batch() { return batch_; }
+    // The file the next staged one is, for the messages.
+    void note(std::string shown) { shown_.push_back(std::move(shown)); }
+
+private:
+    textio::replace::Batch batch_;
+    std::vector<std::string> shown_;
+};
 
 class OutputFolder {
 public:
@@ -21,15 +43,14 @@ public:
     // follow_link false, a symbolic link at `path` itself is refused: the
     // default folder inside an antenna directory is a name that kolva-plot
     // chose, and a link there would send the plots elsewhere. A folder the
-    // user names with -o is taken as the user names it. Throws PlotError.
-    OutputFolder(const std::filesystem::path& path, bool follow_link);
+    // user names with -o is taken as the user names it. Its files are
+    // staged in `files`. Throws PlotError.
+    OutputFolder(const std::filesystem::path& path, bool follow_link, StagedFiles& files);
     ~OutputFolder();
-    OutputFolder(OutputFolder&& other) noexcept;
-    OutputFolder& operator=(OutputFolder&&) = delete;
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 
-    // Replaces the file `name` (a plain name, no slash) of the folder with
+    // Stages the file `name` (a plain name, no slash) of the folder with
     // `bytes`. Throws PlotError.
     void write(std::string_view name, std::string_view bytes) const;
 
@@ -38,12 +59,11 @@ public:
 
 private:
     std::filesystem::path path_;
+    StagedFiles* files_;
     int fd_ = -1;
 };
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file being written
-// and then end the process by that signal, as they would have without it.
-// Signals the caller set to be ignored stay ignored. Called once, by main.
-void remove_temporary_files_on_signals();
+// The text of a cause that the replacement gives, for the messages.
+std::string cause_text(int error);
 
 } // namespace kolva_plot

@@ -14,6 +14,13 @@ namespace textio {
 // one CR LF.
 void prepare_standard_streams();
 
+// For a program without the console's interrupt (kolva-plot): every
+// termination signal, SIGINT and SIGPIPE among them, removes the temporaries
+// of the replacement under way and then ends the process as the signal does
+// by default; on Windows the console's control events, Ctrl-C included.
+// A signal the caller ignores stays ignored.
+void end_by_termination_signals();
+
 // Reads what is there from fd, at most size bytes: the count, 0 at the end
 // of the input, -1 with errno set on failure. With `interruptible` (the
 // console), a keyboard interrupt while waiting gives -1 with errno EINTR;

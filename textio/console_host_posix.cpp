@@ -9,6 +9,7 @@
 
 #include "textio/replace.hpp"
 #include "textio/runctl.hpp"
+#include "textio/termination_signals.hpp"
 
 namespace textio {
 
@@ -84,9 +85,15 @@ void install_interrupt_handler() {
     // A closed pipe on the console is a failed write, reported like any other,
     // not a death by signal.
     std::signal(SIGPIPE, SIG_IGN);
-    end_by_signal(SIGTERM);
-    end_by_signal(SIGHUP);
-    end_by_signal(SIGXFSZ);
+    for_each_termination_signal(end_by_signal);
+}
+
+void end_by_termination_signals() {
+    for_each_termination_signal(end_by_signal);
+    end_by_signal(SIGINT);
+    // A reader of a table on standard output that goes away (| head) ends
+    // the run as it ends any program that writes to it.
+    end_by_signal(SIGPIPE);
 }
 
 long write_output(int fd, const char* data, std::size_t size) {

@@ -41,6 +41,13 @@ BOOL WINAPI on_console_event(DWORD event) {
     return TRUE;
 }
 
+// Every control event ends kolva-plot as the system's own handling does,
+// without the temporaries of its report.
+BOOL WINAPI end_on_console_event(DWORD) {
+    replace::remove_temporary_on_signal();
+    return FALSE;
+}
+
 bool is_console_input(HANDLE h) {
     DWORD mode = 0;
     return GetFileType(h) == FILE_TYPE_CHAR && GetConsoleMode(h, &mode);
@@ -79,6 +86,10 @@ void install_interrupt_handler() {
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0,
                     FALSE, DUPLICATE_SAME_ACCESS);
     SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+void end_by_termination_signals() {
+    SetConsoleCtrlHandler(end_on_console_event, TRUE);
 }
 
 long write_output(int fd, const char* data, std::size_t size) {

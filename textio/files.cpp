@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "textio/console_host.hpp"
+#include "textio/hostfile.hpp"
 #include "textio/runctl.hpp"
 #include "textio/temp_name.hpp"
 
@@ -134,14 +135,26 @@ int write_all(int fd, const char* p, std::size_t left) {
 
 OutputFile::~OutputFile() {
     close_quietly();
+    hostfile::release_directory(held_);
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : host_(other.host_), file_(std::move(other.file_)), read_only_(other.read_only_),
-      written_(other.written_), used_(other.used_) {
+      written_(other.written_), used_(other.used_), held_(other.held_),
+      held_path_(std::move(other.held_path_)) {
     std::memcpy(buffer_, other.buffer_, used_);
     other.read_only_ = false;
     other.used_ = 0;
+    other.held_ = replace::no_directory;
+}
+
+void OutputFile::hold_directory(std::string_view path_field) {
+    hostfile::release_directory(held_);
+    held_ = replace::no_directory;
+    const HostFs::Place place = host_->place_for_writing(trimmed_path(path_field));
+    if (place.error != 0) return;
+    held_path_.assign(place.directory);
+    held_ = hostfile::hold_directory(held_path_);
 }
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
@@ -155,6 +168,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         std::memcpy(buffer_, other.buffer_, used_);
         other.read_only_ = false;
         other.used_ = 0;
+        std::swap(held_, other.held_);
+        std::swap(held_path_, other.held_path_);
     }
     return *this;
 }
@@ -177,7 +192,12 @@ void OutputFile::open(std::string_view path_field, std::source_location where) {
     known = known && found <= leftovers.capacity;
     leftovers.count = known ? found : 0;
     int error = 0;
-    switch (file_.begin(place.directory, place.name, error, known ? &leftovers : nullptr)) {
+    // The directory held since the run began is the one its input came
+    // from, even if its path now leads elsewhere.
+    const replace::Replacement::Leftovers* const seen = known ? &leftovers : nullptr;
+    const bool held = held_ != replace::no_directory && place.directory == held_path_;
+    switch (held ? file_.begin(held_, place.name, error, seen)
+                 : file_.begin(place.directory, place.name, error, seen)) {
     case replace::Replacement::Start::ready:
         break;
     case replace::Replacement::Start::read_only:

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <source_location>
+#include <string>
 #include <string_view>
 
 #include "textio/hostfs.hpp"
@@ -89,6 +90,12 @@ public:
 
     bool connected() const { return file_.active() || read_only_; }
 
+    // Opens the directory of the file at `path_field` once and holds it for
+    // the channel's life: an output there is later made in that directory,
+    // even if the path was meanwhile moved or made a link to another. A
+    // directory that cannot be opened now is left to the open's own report.
+    void hold_directory(std::string_view path_field);
+
 private:
     void flush(std::source_location where);
 
@@ -97,6 +104,8 @@ private:
     bool read_only_ = false;
     bool written_ = false; // a record was written since the open
     std::size_t used_ = 0;
+    replace::HeldDirectory held_ = replace::no_directory;
+    std::string held_path_;
     char buffer_[65536];
 };
 

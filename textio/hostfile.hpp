@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "textio/hostfs.hpp"
+#include "textio/replace.hpp"
 
 namespace textio::hostfile {
 
@@ -84,6 +85,13 @@ protected:
 // when the sink knew it already. `identified` tells whether `id` was found.
 Listing list(const std::string& host, ListingSink& sink, Identity& id, bool& identified,
              int& error);
+
+// Opens the directory at the host path (ending in the separator, or empty
+// for the current directory) to hold it for a run: replace::no_directory
+// when it cannot be opened. On Windows the handle shares no deletion, so
+// that the directory cannot be renamed or removed while it is held.
+replace::HeldDirectory hold_directory(const std::string& host);
+void release_directory(replace::HeldDirectory directory) noexcept;
 
 // Opens the existing regular file at the host path for reading; a
 // directory gives EISDIR, a FIFO, device or socket ENXIO (never waited on).

@@ -103,6 +103,14 @@ Listing list(const std::string& host, ListingSink& sink, Identity& id, bool& ide
     return complete ? Listing::listed : Listing::unlisted;
 }
 
+replace::HeldDirectory hold_directory(const std::string& host) {
+    return ::open(host.empty() ? "." : host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+void release_directory(replace::HeldDirectory directory) noexcept {
+    if (directory >= 0) ::close(directory);
+}
+
 HostFs::Opened open_reading(const char* host_path) {
     const int fd = open(host_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return HostFs::Opened{-1, errno};

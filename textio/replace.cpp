@@ -15,7 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "textio/replace_batch.hpp"
+#include "textio/replace_sweep.hpp"
 #include "textio/temp_name.hpp"
+#include "textio/termination_signals.hpp"
 
 namespace textio::replace {
 
@@ -28,91 +31,6 @@ volatile std::sig_atomic_t g_named = 0;
 int g_dir_fd = -1;
 char g_name[temp_size];
 
-// The signals whose handlers remove the temporary.
-class TerminationBlocked {
-public:
-    TerminationBlocked() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGTERM);
-        sigaddset(&set, SIGHUP);
-        sigaddset(&set, SIGXFSZ);
-        sigprocmask(SIG_BLOCK, &set, &saved_);
-    }
-    ~TerminationBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-    TerminationBlocked(const TerminationBlocked&) = delete;
-    TerminationBlocked& operator=(const TerminationBlocked&) = delete;
-
-private:
-    sigset_t saved_;
-};
-
-void make_temp_name(char* out) {
-    unsigned char bytes[temp_random];
-    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-        // Only uniqueness matters here: the exclusive create retries.
-        static unsigned counter = 0;
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        unsigned long long x = static_cast<unsigned long long>(now.tv_nsec) ^
-                               (static_cast<unsigned long long>(getpid()) << 32) ^ ++counter;
-        for (unsigned char& b : bytes) {
-            x = x * 6364136223846793005ull + 1442695040888963407ull;
-            b = static_cast<unsigned char>(x >> 56);
-        }
-    }
-    write_temp_name(out, bytes);
-}
-
-// Removes `name` from dir_fd if it is a regular file no live run holds: the
-// owner keeps an exclusive flock on its temporary from before the name
-// appears until the rename, so a lock taken here means its run is gone.
-void remove_if_stale(int dir_fd, const char* name) {
-    struct stat seen {};
-    if (fstatat(dir_fd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) return;
-    // Non-blocking and no link followed: whatever stands there now, nothing
-    // waits and nothing outside the directory is opened.
-    constexpr int how = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = openat(dir_fd, name, O_RDONLY | how);
-    // A umask may have left the owner only the write bit.
-    if (fd < 0 && errno == EACCES) fd = openat(dir_fd, name, O_WRONLY | how);
-    if (fd < 0) return;
-    struct stat held {};
-    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_dev == seen.st_dev &&
-        held.st_ino == seen.st_ino && flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        // The name may have been renamed away and taken again meanwhile.
-        struct stat now {};
-        if (fstatat(dir_fd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == held.st_dev &&
-            now.st_ino == held.st_ino) {
-            unlinkat(dir_fd, name, 0);
-        }
-    }
-    close(fd);
-}
-
-// The hidden temporaries that runs killed before their rename (SIGKILL, a
-// power cut) left in the directory: nothing else would ever remove them.
-// One pass over the entries, through a fixed buffer; any failure just
-// leaves the rest for the next run.
-void sweep_stale(int dir_fd) {
-    const int list = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (list < 0) return;
-    alignas(8) char buffer[4096];
-    for (;;) {
-        const ssize_t got = getdents64(list, buffer, sizeof buffer);
-        if (got <= 0) break;
-        for (ssize_t at = 0; at < got;) {
-            dirent64 entry;
-            std::memcpy(&entry, buffer + at, offsetof(dirent64, d_name));
-            const char* name = buffer + at + offsetof(dirent64, d_name);
-            if ((entry.d_type == DT_REG || entry.d_type == DT_UNKNOWN) && is_temp_name(name))
-                remove_if_stale(dir_fd, name);
-            at += entry.d_reclen;
-        }
-    }
-    close(list);
-}
-
 void forget_name() {
     const TerminationBlocked blocked;
     g_named = 0;
@@ -123,6 +41,8 @@ void forget_name() {
 // is known to the handlers before it exists, so none outlives a signal.
 template <typename Make>
 int create_named(int dir_fd, Make make) {
+    // No sweep looks between the create and the lock that `make` takes.
+    const Birth birth(dir_fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         {
             const TerminationBlocked blocked;
@@ -155,12 +75,6 @@ int link_unnamed(int fd, int dir_fd, const char* name) {
     // No /proc: the descriptor itself, which needs the right to search any
     // directory (the superuser has it).
     return linkat(fd, "", dir_fd, name, AT_EMPTY_PATH);
-}
-
-// A medium that has nothing to sync says so with EINVAL.
-int sync_fd(int fd) {
-    if (fsync(fd) == 0 || errno == EINVAL) return 0;
-    return errno;
 }
 
 } // namespace
@@ -200,19 +114,37 @@ void Replacement::release() noexcept {
 
 Replacement::Start Replacement::begin(std::string_view directory, std::string_view name, int& error,
                                       const Leftovers* leftovers) {
-    discard();
-    error = 0;
     char dir[PATH_MAX];
-    if (directory.size() >= sizeof dir || name.empty() || name.size() >= sizeof name_) {
+    if (directory.size() >= sizeof dir) {
+        discard();
         error = ENAMETOOLONG;
         return Start::failed;
     }
     std::memcpy(dir, directory.data(), directory.size());
     dir[directory.size()] = '\0';
+    const int fd = open(directory.empty() ? "." : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        discard();
+        error = errno;
+        return Start::failed;
+    }
+    const Start started = begin(fd, name, error, leftovers);
+    close(fd);
+    return started;
+}
+
+Replacement::Start Replacement::begin(int directory, std::string_view name, int& error,
+                                      const Leftovers* leftovers) {
+    discard();
+    error = 0;
+    if (name.empty() || name.size() >= sizeof name_) {
+        error = ENAMETOOLONG;
+        return Start::failed;
+    }
     std::memcpy(name_, name.data(), name.size());
     name_[name.size()] = '\0';
 
-    dir_fd_ = open(directory.empty() ? "." : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    dir_fd_ = fcntl(directory, F_DUPFD_CLOEXEC, 0);
     if (dir_fd_ < 0) {
         error = errno;
         return Start::failed;
@@ -262,14 +194,7 @@ Replacement::Start Replacement::begin(std::string_view directory, std::string_vi
     if (leftovers == nullptr) {
         sweep_stale(dir_fd_);
     } else {
-        for (int i = 0; i < leftovers->count; ++i) {
-            char temp[temp_size];
-            const std::string_view n = leftovers->names[i];
-            if (!is_temp_name(n)) continue;
-            std::memcpy(temp, n.data(), n.size());
-            temp[n.size()] = '\0';
-            remove_if_stale(dir_fd_, temp);
-        }
+        sweep_named(dir_fd_, leftovers->names, leftovers->count);
     }
     fd_ = openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     unnamed_ = fd_ >= 0;
@@ -279,9 +204,8 @@ Replacement::Start Replacement::begin(std::string_view directory, std::string_vi
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(errno);
         fd_ = create_named(dir_fd_, [](int d, const char* n) {
             const int fd = openat(d, n, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-            // The lock that tells the sweep of another run this one lives.
-            // A sweep between the create and the lock removes the name:
-            // this run's rename then fails (IO-09) and the old file stays.
+            // The lock that tells the sweep of another run this one lives,
+            // taken before any sweep can see the name (Birth).
             if (fd >= 0) (void)flock(fd, LOCK_EX | LOCK_NB);
             return fd;
         });
@@ -371,6 +295,7 @@ void Replacement::discard() noexcept {
 
 void remove_temporary_on_signal() noexcept {
     if (g_named) unlinkat(g_dir_fd, g_name, 0);
+    remove_staging_on_signal();
 }
 
 } // namespace textio::replace

@@ -56,6 +56,16 @@
 
 namespace textio::replace {
 
+// A directory held open for a run: a descriptor on POSIX, a handle on
+// Windows (hostfile.hpp opens and closes it).
+#ifdef _WIN32
+using HeldDirectory = void*;
+inline const HeldDirectory no_directory = nullptr;
+#else
+using HeldDirectory = int;
+inline constexpr HeldDirectory no_directory = -1;
+#endif
+
 class Replacement {
 public:
     enum class Start { ready, read_only, failed };
@@ -82,6 +92,11 @@ public:
     // sweep takes `leftovers` where given, else it lists the directory.
     // (On Windows it lists the directory, to see how old each one is.)
     Start begin(std::string_view directory, std::string_view name, int& error,
+                const Leftovers* leftovers = nullptr);
+    // The same in the directory open as `directory` (a descriptor on POSIX,
+    // a handle on Windows, kept by the caller): where the run found its
+    // input, however the path is changed meanwhile.
+    Start begin(HeldDirectory directory, std::string_view name, int& error,
                 const Leftovers* leftovers = nullptr);
 
     // The descriptor the new content is written to; -1 when not begun.

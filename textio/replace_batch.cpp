@@ -1,0 +1,274 @@
+#include "textio/replace_batch.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "textio/replace_sweep.hpp"
+#include "textio/temp_name.hpp"
+#include "textio/termination_signals.hpp"
+
+namespace textio::replace {
+
+namespace {
+
+// The staging areas of the batch under way, for the signal handlers: a
+// folder that a lab keeps must not fill with stray files from runs stopped
+// by Ctrl-C, a closed terminal or a shutdown. A slot is filled while the
+// signals are held back, so that a handler never sees half of one.
+struct Place {
+    volatile std::sig_atomic_t live = 0;
+    volatile std::sig_atomic_t files = 0; // entries numbered from 0
+    int parent = -1;
+    int staging = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    char name[temp_size] = {};
+};
+constexpr int max_places = 4;
+Place g_places[max_places];
+
+// An entry's name in its staging area: its number in digits.
+struct Number {
+    char text[12];
+    explicit Number(int n) { *std::to_chars(text, text + sizeof text - 1, n).ptr = '\0'; }
+};
+
+int write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+void empty_place(Place& p) noexcept {
+    if (p.staging >= 0) {
+        for (int i = 0; i < p.files; ++i) unlinkat(p.staging, Number(i).text, 0);
+    }
+    unlinkat(p.parent, p.name, AT_REMOVEDIR);
+}
+
+void close_place(Place& p) noexcept {
+    {
+        const TerminationBlocked blocked;
+        empty_place(p);
+        p.live = 0;
+    }
+    if (p.staging >= 0) close(p.staging);
+    close(p.parent);
+    p = Place{};
+}
+
+// Makes the staging area of slot p in the directory p.parent.
+int open_staging(Place& p) {
+    sweep_stale(p.parent);
+    const Birth birth(p.parent);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        {
+            const TerminationBlocked blocked;
+            make_temp_name(p.name);
+            p.live = 1;
+        }
+        if (mkdirat(p.parent, p.name, 0700) == 0) break;
+        const int e = errno;
+        p.live = 0;
+        if (e != EEXIST) return e;
+    }
+    if (!p.live) return EEXIST;
+    const int fd = openat(p.parent, p.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    // The lock that tells the sweep of another run this one lives.
+    (void)flock(fd, LOCK_EX | LOCK_NB);
+    const TerminationBlocked blocked;
+    p.staging = fd;
+    return 0;
+}
+
+// What stands under the name: 0 with the permission bits a new file takes
+// (`mode`, 0 for the default), or the cause.
+int examine(int dir_fd, const char* name, mode_t& mode) {
+    mode = 0;
+    struct stat old {};
+    if (fstatat(dir_fd, name, &old, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(old.st_mode)) return EISDIR;
+    if (S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
+    if (S_ISREG(old.st_mode) || S_ISLNK(old.st_mode)) return 0;
+    return ENXIO;
+}
+
+// How an entry went in: exchanged with the old one, or moved to a free name.
+enum : unsigned char { exchanged = 1, moved = 2 };
+
+int put_in_place(const Place& p, int number, const char* name, unsigned char& how) {
+    const Number n(number);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (renameat2(p.staging, n.text, p.parent, name, RENAME_EXCHANGE) == 0) {
+            how = exchanged;
+            return 0;
+        }
+        if (errno == ENOENT) {
+            if (renameat2(p.staging, n.text, p.parent, name, RENAME_NOREPLACE) == 0) {
+                how = moved;
+                return 0;
+            }
+            if (errno == EEXIST) continue; // taken meanwhile: exchange it
+        }
+        if (errno != EINVAL && errno != ENOSYS) return errno;
+        // A file system that cannot exchange: the old entry is replaced
+        // whole all the same, but it cannot be put back.
+        if (renameat(p.staging, n.text, p.parent, name) != 0) return errno;
+        how = moved;
+        return 0;
+    }
+    return EEXIST;
+}
+
+} // namespace
+
+Batch::~Batch() {
+    discard();
+}
+
+int Batch::place_for(int dir_fd, int& error) {
+    struct stat st {};
+    if (fstat(dir_fd, &st) != 0) {
+        error = errno;
+        return -1;
+    }
+    int free_slot = -1;
+    for (int i = 0; i < max_places; ++i) {
+        const Place& p = g_places[i];
+        if (p.parent >= 0 && p.device == st.st_dev && p.inode == st.st_ino) return i;
+        if (p.parent < 0 && free_slot < 0) free_slot = i;
+    }
+    if (free_slot < 0) {
+        error = EMFILE;
+        return -1;
+    }
+    Place& p = g_places[free_slot];
+    p.parent = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+    if (p.parent < 0) {
+        error = errno;
+        return -1;
+    }
+    p.device = st.st_dev;
+    p.inode = st.st_ino;
+    error = open_staging(p);
+    if (error != 0) {
+        close_place(p);
+        return -1;
+    }
+    return free_slot;
+}
+
+int Batch::add(std::string_view directory, std::string_view name, std::string_view bytes) {
+    char dir[PATH_MAX];
+    if (directory.size() >= sizeof dir) return ENAMETOOLONG;
+    std::memcpy(dir, directory.data(), directory.size());
+    dir[directory.size()] = '\0';
+    const int fd = open(directory.empty() ? "." : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int e = add(fd, name, bytes);
+    close(fd);
+    return e;
+}
+
+int Batch::add(int dir_fd, std::string_view name, std::string_view bytes) {
+    if (name.empty() || name.size() > NAME_MAX) return ENAMETOOLONG;
+    const std::string target(name);
+    mode_t mode = 0;
+    if (const int e = examine(dir_fd, target.c_str(), mode); e != 0) return e;
+    int error = 0;
+    const int slot = place_for(dir_fd, error);
+    if (slot < 0) return error;
+    Place& p = g_places[slot];
+    const int number = p.files;
+    {
+        const TerminationBlocked blocked;
+        p.files = number + 1; // known to the handlers before it exists
+    }
+    const Number n(number);
+    const int fd =
+        openat(p.staging, n.text, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    struct stat st {};
+    int e = fstat(fd, &st) == 0 ? 0 : errno;
+    // A DOS medium refuses to change the bits (EPERM): they are its own.
+    if (e == 0 && mode != 0 && (st.st_mode & 07777) != mode && fchmod(fd, mode) != 0 &&
+        errno != EPERM && errno != EOPNOTSUPP)
+        e = errno;
+    if (e == 0) e = write_all(fd, bytes);
+    if (close(fd) != 0 && e == 0) e = errno;
+    if (e != 0) {
+        unlinkat(p.staging, n.text, 0);
+        return e;
+    }
+    entries_.push_back(Entry{slot, number, target, static_cast<unsigned long long>(st.st_ino)});
+    return 0;
+}
+
+void Batch::roll_back(std::size_t done, const std::vector<unsigned char>& how) noexcept {
+    for (std::size_t i = done; i-- > 0;) {
+        const Entry& e = entries_[i];
+        const Place& p = g_places[e.place];
+        const Number n(e.number);
+        if (how[i] == exchanged) {
+            (void)renameat2(p.staging, n.text, p.parent, e.name.c_str(), RENAME_EXCHANGE);
+        } else if (how[i] == moved) {
+            // Back into the staging area, while the name is still the new file.
+            struct stat now {};
+            if (fstatat(p.parent, e.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                now.st_ino == e.id)
+                (void)renameat2(p.parent, e.name.c_str(), p.staging, n.text, RENAME_NOREPLACE);
+        }
+    }
+}
+
+int Batch::commit(int& failed) {
+    failed = -1;
+    int e = 0;
+    std::vector<unsigned char> how(entries_.size(), 0);
+    {
+        const TerminationBlocked blocked;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const Entry& entry = entries_[i];
+            e = put_in_place(g_places[entry.place], entry.number, entry.name.c_str(), how[i]);
+            if (e != 0) {
+                roll_back(i, how);
+                failed = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    // The new entries survive a power cut only once each directory is synced.
+    for (const Place& p : g_places) {
+        if (p.live && e == 0) e = sync_fd(p.parent);
+    }
+    discard();
+    return e;
+}
+
+void Batch::discard() noexcept {
+    for (Place& p : g_places) {
+        if (p.parent >= 0) close_place(p);
+    }
+    entries_.clear();
+}
+
+void remove_staging_on_signal() noexcept {
+    for (Place& p : g_places) {
+        if (p.live) empty_place(p);
+    }
+}
+
+} // namespace textio::replace

@@ -1,0 +1,74 @@
+// A set of files that one run replaces together, such as a report's plots,
+// its page and its tables: each file is replaced whole, and the set is
+// replaced all at once or not at all. A reader of a folder sees each file
+// old or new, never a part of one and never a name missing that was there.
+//
+// The new files go to a staging area beside the old ones: a hidden
+// directory of the temporary's own form (temp_name.hpp) in each directory
+// that receives a file, born and locked as a temporary file is
+// (replace_sweep.hpp) and held locked by its open descriptor for the run, so
+// that only the run itself, its signal handlers or the sweep of a later run
+// once this one is gone ever remove it. Each new file in it is written and
+// closed with its errors checked. The commit then exchanges each new file
+// with the entry it replaces in one step (the old one moves into the staging
+// area), with every termination signal held back: a failure exchanges the
+// ones done back, so that the directories are as they were. Last, one sync
+// of the file system for the data, one of each directory for its entries,
+// and the staging areas with the old files are removed.
+//
+// What stands under a name decides: nothing, a regular file (whose
+// permission bits the new one takes) or a symbolic link (replaced as an
+// entry, its target never opened) are replaced; a directory gives EISDIR,
+// and a FIFO, a device or a socket ENXIO: never written, never waited on.
+//
+// One batch at a time per process. Not thread-safe.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textio::replace {
+
+class Batch {
+public:
+    Batch() = default;
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    // Stages the new content of `name` (a plain name) in the directory
+    // open as `dir_fd` (a descriptor on POSIX, kept by the caller), or at
+    // the host path `directory` (ending in the separator, or empty for the
+    // current directory). 0, or the cause.
+    int add(int dir_fd, std::string_view name, std::string_view bytes);
+    int add(std::string_view directory, std::string_view name, std::string_view bytes);
+
+    // Puts every staged file in its place. 0, or the cause with `failed`
+    // the index (in the order added) of the file that could not be put in
+    // place, all others then as they were; or, with `failed` -1, a sync that
+    // failed after every new file was in place.
+    int commit(int& failed);
+
+    // Drops whatever is staged; the old files are untouched.
+    void discard() noexcept;
+
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        int place;
+        int number; // its name in the staging area
+        std::string name;
+        unsigned long long id = 0; // the new file, to know it again
+    };
+    int place_for(int dir_fd, int& error);
+    void roll_back(std::size_t done, const std::vector<unsigned char>& how) noexcept;
+    std::vector<Entry> entries_;
+};
+
+// For the handlers of termination signals: removes every staging area of
+// the batch under way. Async-signal-safe.
+void remove_staging_on_signal() noexcept;
+
+} // namespace textio::replace

@@ -1,0 +1,174 @@
+#include "textio/replace_sweep.hpp"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "textio/temp_name.hpp"
+
+namespace textio::replace {
+
+namespace {
+
+constexpr int look = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// A new open of the directory: a flock belongs to one open, so the birth
+// and the sweep each take their own.
+int directory_lock(int dir_fd, int how) {
+    const int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (flock(fd, how) != 0 && errno == EWOULDBLOCK) {
+        close(fd);
+        errno = EWOULDBLOCK;
+        return -2;
+    }
+    // Taken, or a file system without locks: either way the caller goes on.
+    return fd;
+}
+
+bool same_object(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Calls visit(name, d_type) for each entry of the directory open as `fd`
+// (its own open: the position of another is not moved). One pass through a
+// fixed buffer; a failure ends the pass early.
+template <typename Visit>
+void each_entry(int fd, Visit visit) {
+    const int list = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (list < 0) return;
+    alignas(8) char buffer[4096];
+    for (;;) {
+        const ssize_t got = getdents64(list, buffer, sizeof buffer);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            dirent64 entry;
+            std::memcpy(&entry, buffer + at, offsetof(dirent64, d_name));
+            visit(static_cast<const char*>(buffer + at + offsetof(dirent64, d_name)), entry.d_type);
+            at += entry.d_reclen;
+        }
+    }
+    close(list);
+}
+
+bool is_entry_number(const char* name) {
+    if (*name == '\0') return false;
+    for (; *name != '\0'; ++name)
+        if (*name < '0' || *name > '9') return false;
+    return true;
+}
+
+// A dead run's staging area: its numbered entries (new files, and old ones
+// exchanged into it), removed relative to the area's own descriptor, so
+// that nothing outside it can be reached. Anything else in it keeps it.
+void empty_staging(int fd) {
+    each_entry(fd, [fd](const char* name, unsigned char type) {
+        if (type != DT_DIR && is_entry_number(name)) unlinkat(fd, name, 0);
+    });
+}
+
+// Opens `name` of dir_fd as what the listing says it was, without following
+// a link or waiting, and checks it is still what stands under the name.
+int open_candidate(int dir_fd, const char* name, struct stat& held) {
+    int fd = openat(dir_fd, name, O_RDONLY | look);
+    // A umask may have left the owner only the write bit.
+    if (fd < 0 && errno == EACCES) fd = openat(dir_fd, name, O_WRONLY | look);
+    if (fd < 0) return -1;
+    if (fstat(fd, &held) != 0 ||
+        !(S_ISDIR(held.st_mode) || (S_ISREG(held.st_mode) && held.st_nlink == 1))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Removes `name` from dir_fd if it is a temporary no live run holds: the
+// owner keeps an exclusive flock on it from before the name appears until
+// the name is gone, so a lock taken here means its run is gone.
+void remove_if_stale(int dir_fd, const char* name) {
+    struct stat held {};
+    const int fd = open_candidate(dir_fd, name, held);
+    if (fd < 0) return;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (S_ISDIR(held.st_mode)) empty_staging(fd);
+        // The name may have been renamed away and taken again meanwhile.
+        struct stat now {};
+        if (fstatat(dir_fd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && same_object(now, held)) {
+            unlinkat(dir_fd, name, S_ISDIR(held.st_mode) ? AT_REMOVEDIR : 0);
+        }
+    }
+    close(fd);
+}
+
+} // namespace
+
+Birth::Birth(int dir_fd) : fd_(-1) {
+    // A sweep holds the directory for a few milliseconds; one that is
+    // stopped (SIGSTOP) must not hold this run for ever.
+    for (int tries = 0; tries < 2000; ++tries) {
+        fd_ = directory_lock(dir_fd, LOCK_SH | LOCK_NB);
+        if (fd_ != -2) return;
+        const timespec pause{0, 1'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    fd_ = -1;
+}
+
+Birth::~Birth() {
+    if (fd_ >= 0) close(fd_);
+}
+
+void make_temp_name(char* out) {
+    unsigned char bytes[temp_random];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // Only uniqueness matters here: the exclusive create retries.
+        static unsigned counter = 0;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        unsigned long long x = static_cast<unsigned long long>(now.tv_nsec) ^
+                               (static_cast<unsigned long long>(getpid()) << 32) ^ ++counter;
+        for (unsigned char& b : bytes) {
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            b = static_cast<unsigned char>(x >> 56);
+        }
+    }
+    write_temp_name(out, bytes);
+}
+
+void sweep_stale(int dir_fd) {
+    const int lock = directory_lock(dir_fd, LOCK_EX | LOCK_NB);
+    if (lock == -2) return; // a run is creating its temporary: left for later
+    each_entry(dir_fd, [dir_fd](const char* name, unsigned char type) {
+        if ((type == DT_REG || type == DT_DIR || type == DT_UNKNOWN) && is_temp_name(name))
+            remove_if_stale(dir_fd, name);
+    });
+    if (lock >= 0) close(lock);
+}
+
+void sweep_named(int dir_fd, const std::string_view* names, int count) {
+    const int lock = directory_lock(dir_fd, LOCK_EX | LOCK_NB);
+    if (lock == -2) return;
+    for (int i = 0; i < count; ++i) {
+        if (!is_temp_name(names[i])) continue;
+        char name[temp_size];
+        std::memcpy(name, names[i].data(), names[i].size());
+        name[names[i].size()] = '\0';
+        remove_if_stale(dir_fd, name);
+    }
+    if (lock >= 0) close(lock);
+}
+
+int sync_fd(int fd) {
+    // A medium that has nothing to sync says so with EINVAL.
+    if (fsync(fd) == 0 || errno == EINVAL) return 0;
+    return errno;
+}
+
+} // namespace textio::replace
