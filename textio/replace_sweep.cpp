@@ -65,13 +65,22 @@ bool is_entry_number(const char* name) {
     return true;
 }
 
-// A dead run's staging area: its numbered entries (new files, and old ones
-// exchanged into it), removed relative to the area's own descriptor, so
-// that nothing outside it can be reached. Anything else in it keeps it.
-void empty_staging(int fd) {
+// A dead run's staging area holds nothing but its numbered entries (new
+// files, and old ones exchanged into it): they are removed relative to the
+// area's own descriptor, so that nothing outside it can be reached. A
+// directory that holds anything else is not one: it is left whole.
+bool empty_staging(int fd) {
+    bool only_entries = true;
+    each_entry(fd, [&only_entries](const char* name, unsigned char type) {
+        const bool dots =
+            name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+        if (!dots && (type == DT_DIR || !is_entry_number(name))) only_entries = false;
+    });
+    if (!only_entries) return false;
     each_entry(fd, [fd](const char* name, unsigned char type) {
         if (type != DT_DIR && is_entry_number(name)) unlinkat(fd, name, 0);
     });
+    return true;
 }
 
 // Opens `name` of dir_fd as what the listing says it was, without following
@@ -97,10 +106,10 @@ void remove_if_stale(int dir_fd, const char* name) {
     const int fd = open_candidate(dir_fd, name, held);
     if (fd < 0) return;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        if (S_ISDIR(held.st_mode)) empty_staging(fd);
         // The name may have been renamed away and taken again meanwhile.
         struct stat now {};
-        if (fstatat(dir_fd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && same_object(now, held)) {
+        if ((!S_ISDIR(held.st_mode) || empty_staging(fd)) &&
+            fstatat(dir_fd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && same_object(now, held)) {
             unlinkat(dir_fd, name, S_ISDIR(held.st_mode) ? AT_REMOVEDIR : 0);
         }
     }

@@ -951,7 +951,8 @@ TEST_F(Replacement, ARunRemovesTheTemporariesOfDeadRunsAndNothingElse) {
         const int held_fd = ::open((t.path() + "/ANT/" + held).c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(held_fd, 0);
         ASSERT_EQ(::flock(held_fd, LOCK_EX | LOCK_NB), 0);
-        // links, a directory and a FIFO of the very pattern: not files of a run
+        // links, a FIFO and a directory holding a file of the lab, all of the
+        // very pattern: not files of a run
         const std::string outside = t.path() + "/.kolva-outside001.tmp";
         t.write(".kolva-outside001.tmp", "the link's target");
         const std::string link = t.path() + "/ANT/.kolva-symlink001.tmp";
@@ -967,6 +968,13 @@ TEST_F(Replacement, ARunRemovesTheTemporariesOfDeadRunsAndNothingElse) {
             ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
         }
         fs::create_directory(directory);
+        t.write("ANT/.kolva-directory0.tmp/notes.txt", "the lab's notes");
+        // A dead run's staging area of a report: numbered entries only, one of
+        // them a link to a file outside, which stays as it is.
+        const std::string staging = t.path() + "/ANT/.kolva-staging000.tmp";
+        fs::create_directory(staging);
+        t.write("ANT/.kolva-staging000.tmp/0", "a new plot");
+        if (posix) ASSERT_EQ(::symlink(outside.c_str(), (staging + "/1").c_str()), 0);
 
         Launch l = in(t.path());
         l.no_tmpfile = named && posix;
@@ -987,6 +995,8 @@ TEST_F(Replacement, ARunRemovesTheTemporariesOfDeadRunsAndNothingElse) {
         }
         EXPECT_EQ(t.read(".kolva-outside001.tmp"), "the link's target");
         EXPECT_TRUE(fs::is_directory(directory));
+        EXPECT_EQ(t.read("ANT/.kolva-directory0.tmp/notes.txt"), "the lab's notes");
+        if (posix) EXPECT_FALSE(fs::exists(staging));
         ::close(held_fd);
 
         // Once its holder is gone, the held one is a dead run's too.
