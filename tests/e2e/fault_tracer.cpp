@@ -11,6 +11,8 @@
 //       EROFS, EFBIG) or a number, and has no effect; `call` is one of
 //         write     a write to a file the program opened for writing
 //                   (never the console, nor a sanitizer's own pipes)
+//         close     the close of such a file (the descriptor is closed
+//                   all the same, as the kernel does)
 //         fsync     the file's, then the directory's
 //         tmpfile   an open with O_TMPFILE
 //         create    an exclusive create (O_CREAT | O_EXCL)
@@ -25,7 +27,7 @@
 //       measurement file, say); the reads of any other file pass untouched.
 //   KOLVA_FAULT_LOG=path
 //       appends one line per call of the above (and of unlinkat) to path:
-//       "write", "read", "fsync", "tmpfile", "create", "linkat NAME",
+//       "write", "close", "read", "fsync", "tmpfile", "create", "linkat NAME",
 //       "renameat FROM TO", "unlinkat NAME", "fchmod MODE".
 //
 // The tracer ends as the program does: with its exit status, or killed by
@@ -173,6 +175,7 @@ Pending on_entry(const __ptrace_syscall_info& info) {
         if (writable(a[0])) call = "write";
         break;
     case SYS_close:
+        if (writable(a[0])) call = "close";
         if (a[0] < max_fd) g_writable[a[0]] = false;
         break;
     case SYS_read:

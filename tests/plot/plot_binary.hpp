@@ -26,6 +26,8 @@ struct Limits {
     int signal = 0;
     std::chrono::microseconds signal_after{0};
     bool signal_ignored = false; // set to be ignored before the start, as nohup does
+    // A program that starts kolva-plot (a fault tracer), when not empty.
+    std::string launcher;
 };
 
 struct Outcome {
@@ -92,10 +94,12 @@ inline Outcome run_plot(const std::string& cwd, const std::vector<std::string>& 
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         if (limits.signal_ignored) ::signal(limits.signal, SIG_IGN);
         ::alarm(30);
-        std::vector<char*> argv{const_cast<char*>(KOLVA_PLOT_BINARY)};
+        std::vector<char*> argv;
+        if (!limits.launcher.empty()) argv.push_back(const_cast<char*>(limits.launcher.c_str()));
+        argv.push_back(const_cast<char*>(KOLVA_PLOT_BINARY));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(KOLVA_PLOT_BINARY, argv.data());
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(out[1]);

@@ -1,0 +1,221 @@
+// kolva-plot's files replaced whole or not at all, through the real binary:
+// a fault of the medium at each write, each close and each rename of a run,
+// a file-size limit, tables named as links and FIFOs, a run that fails half
+// way, and the leftovers of killed runs. After any failure the report that
+// was there stays as it was, file for file and byte for byte.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plot/cmplxamp_file.hpp"
+#include "plot_binary.hpp"
+#include "plot_support.hpp"
+#include "support/e2e.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plot_test::Limits;
+using plot_test::Outcome;
+using plot_test::run_plot;
+
+// Every entry under `root` with what it holds: a file's bytes, a link's
+// target, a mark for anything else. Hidden entries included.
+std::map<std::string, std::string> tree(const fs::path& root) {
+    std::map<std::string, std::string> m;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::end(it); ++it) {
+        const std::string name = fs::relative(it->path(), root).string();
+        if (it->is_symlink()) {
+            m[name] = "link to " + fs::read_symlink(it->path()).string();
+        } else if (it->is_regular_file()) {
+            m[name] = e2e::read_file(it->path().string());
+        } else {
+            m[name] = it->is_directory() ? "(folder)" : "(other)";
+        }
+    }
+    return m;
+}
+
+// The same file at half the level and under another directory name: every
+// plot and table of its report differs from the example's.
+std::string other_file() {
+    std::string error;
+    auto f = kolva_plot::read_cmplxamp(plot_test::example_file(), error);
+    EXPECT_TRUE(f.has_value()) << error;
+    f->directory = "HALVED";
+    for (auto& row : f->amplitudes)
+        for (auto& c : row) c *= 0.5;
+    return plot_test::cmplxamp_bytes(*f);
+}
+
+const std::vector<std::string> report_args = {
+    "-o", "out/plots", "--csv", "out/values.csv", "--figures", "out/figures.csv", "ANT"};
+
+class PlotReplacement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("ANT/CMPLXAMP.TXT", plot_test::example_file());
+        const Outcome old_run = run_plot(dir.path(), report_args);
+        ASSERT_EQ(old_run.status, 0) << old_run.err;
+        old_report = tree(out());
+        dir.write("ANT/CMPLXAMP.TXT", other_file());
+    }
+    fs::path out() const { return fs::path(dir.path()) / "out"; }
+    // The report of the new file, made in a folder of its own.
+    std::map<std::string, std::string> new_report() {
+        e2e::TempDir other;
+        other.write("ANT/CMPLXAMP.TXT", other_file());
+        const Outcome r = run_plot(other.path(), report_args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return tree(fs::path(other.path()) / "out");
+    }
+    e2e::TempDir dir;
+    std::map<std::string, std::string> old_report;
+};
+
+// How many calls of `call` a whole run makes over the old report, from the
+// tracer's log of a run on a copy.
+int calls_of(const e2e::TempDir& dir, const std::string& call) {
+    e2e::TempDir copy;
+    fs::copy(dir.path(), copy.path(),
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const std::string log = copy.path() + "/calls.log";
+    ::setenv("KOLVA_FAULT_LOG", log.c_str(), 1);
+    const Outcome r = run_plot(copy.path(), report_args, Limits{.launcher = KOLVA_FAULT_TRACER});
+    ::unsetenv("KOLVA_FAULT_LOG");
+    EXPECT_EQ(r.status, 0) << r.err;
+    int n = 0;
+    const std::string lines = e2e::read_file(log);
+    for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t end = lines.find('\n', at);
+        const std::string line = lines.substr(at, end - at);
+        if (line == call || line.starts_with(call + " ")) ++n;
+        at = end == std::string::npos ? lines.size() : end + 1;
+    }
+    return n;
+}
+
+TEST_F(PlotReplacement, AFaultAtEachWriteCloseAndRenameLeavesTheOldReport) {
+    const auto expected_new = new_report();
+    ASSERT_NE(expected_new, old_report);
+    // 23 plots and the page's files, and the two tables: one new file each.
+    ASSERT_EQ(expected_new.size(), old_report.size());
+    for (const char* call : {"write", "close", "renameat"}) {
+        const int calls = calls_of(dir, call);
+        // Each file is written in one call, closed once and put in place once.
+        EXPECT_GE(calls, 25) << call;
+        for (int n = 1; n <= calls; ++n) {
+            SCOPED_TRACE(std::string(call) + " " + std::to_string(n) + " of " +
+                         std::to_string(calls));
+            const std::string fault = std::string(call) + ":" + std::to_string(n) + ":EIO";
+            ::setenv("KOLVA_FAULT", fault.c_str(), 1);
+            const Outcome r =
+                run_plot(dir.path(), report_args, Limits{.launcher = KOLVA_FAULT_TRACER});
+            ::unsetenv("KOLVA_FAULT");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(": cannot write: Input/output error\n"), std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("kolva-plot: out/"), std::string::npos) << r.err;
+            EXPECT_TRUE(tree(out()) == old_report);
+            if (HasFailure()) return;
+        }
+    }
+    const Outcome whole = run_plot(dir.path(), report_args);
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_TRUE(tree(out()) == expected_new);
+}
+
+TEST_F(PlotReplacement, AFileSizeLimitLeavesTheOldReport) {
+    // Below the largest file of the report, above the smallest.
+    const Outcome r = run_plot(dir.path(), report_args, Limits{.file_size = 4096});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(": cannot write: File too large\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(tree(out()) == old_report);
+}
+
+TEST_F(PlotReplacement, AFailedRunLeavesNoFileItBegan) {
+    const Outcome r = run_plot(dir.path(), {"--no-plots", "--csv", "good.csv", "--figures",
+                                            "missing/dir/figures.csv", "ANT"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kolva-plot: missing/dir/figures.csv: cannot write: No such file or "
+                     "directory\n");
+    EXPECT_FALSE(fs::exists(dir.path() + "/good.csv"));
+    // Nothing hidden either: the staging area went with the run.
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        EXPECT_FALSE(e.path().filename().string().starts_with(".kolva-")) << e.path();
+    }
+}
+
+TEST_F(PlotReplacement, TablesReplaceLinksAndNeverWriteIntoAFifo) {
+    dir.write("victim.txt", "precious");
+    ASSERT_EQ(::symlink("victim.txt", (dir.path() + "/link.csv").c_str()), 0);
+    // Also inside the folder, over a table of the report.
+    fs::remove(dir.path() + "/out/plots/figures.csv");
+    ASSERT_EQ(::symlink("../../victim.txt", (dir.path() + "/out/plots/figures.csv").c_str()), 0);
+    const Outcome r = run_plot(dir.path(), {"-o", "out/plots", "--figures", "link.csv", "ANT"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(e2e::read_file(dir.path() + "/victim.txt"), "precious");
+    EXPECT_FALSE(fs::is_symlink(dir.path() + "/link.csv"));
+    EXPECT_FALSE(fs::is_symlink(dir.path() + "/out/plots/figures.csv"));
+    EXPECT_EQ(e2e::read_file(dir.path() + "/link.csv"),
+              e2e::read_file(dir.path() + "/out/plots/figures.csv"));
+
+    ASSERT_EQ(::mkfifo((dir.path() + "/fifo.csv").c_str(), 0644), 0);
+    const auto before = tree(out());
+    const Outcome f = run_plot(dir.path(), {"-o", "out/plots", "--csv", "fifo.csv", "ANT"});
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.err, "kolva-plot: fifo.csv: cannot write: not a regular file (a FIFO, a device "
+                     "or a socket is never written)\n");
+    EXPECT_LT(f.seconds, 10.0);
+    EXPECT_TRUE(fs::is_fifo(dir.path() + "/fifo.csv"));
+    EXPECT_TRUE(tree(out()) == before);
+
+    const Outcome d = run_plot(dir.path(), {"--no-plots", "--csv", "/dev/null", "ANT"});
+    EXPECT_EQ(d.status, 1);
+    EXPECT_NE(d.err.find("/dev/null: cannot write: not a regular file"), std::string::npos);
+}
+
+TEST_F(PlotReplacement, LeftoversOfDeadRunsAreSweptAndNothingElse) {
+    const fs::path plots = out() / "plots";
+    // A killed run's staging area with a new plot and an old one in it, a
+    // killed run's temporary file, and a live run's, held by its lock.
+    fs::create_directory(plots / ".kolva-aaaaaaaaaa.tmp");
+    dir.write("out/plots/.kolva-aaaaaaaaaa.tmp/0", "new");
+    dir.write("out/plots/.kolva-aaaaaaaaaa.tmp/1", "old");
+    dir.write("out/plots/.kolva-bbbbbbbbbb.tmp", "a killed run's");
+    dir.write("out/plots/.kolva-heldbytest.tmp", "a live run's");
+    const int held = ::open((plots / ".kolva-heldbytest.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    // Of the form, but not a run's: a link to a file outside, a file with a
+    // second name, a folder holding a file of the lab.
+    dir.write("outside.txt", "outside");
+    ASSERT_EQ(::symlink("../../outside.txt", (plots / ".kolva-cccccccccc.tmp").c_str()), 0);
+    ASSERT_EQ(
+        ::link((dir.path() + "/outside.txt").c_str(), (plots / ".kolva-dddddddddd.tmp").c_str()),
+        0);
+    fs::create_directory(plots / ".kolva-eeeeeeeeee.tmp");
+    dir.write("out/plots/.kolva-eeeeeeeeee.tmp/notes.txt", "notes");
+
+    const Outcome r = run_plot(dir.path(), report_args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(plots / ".kolva-aaaaaaaaaa.tmp"));
+    EXPECT_FALSE(fs::exists(plots / ".kolva-bbbbbbbbbb.tmp"));
+    EXPECT_EQ(e2e::read_file((plots / ".kolva-heldbytest.tmp").string()), "a live run's");
+    EXPECT_TRUE(fs::is_symlink(plots / ".kolva-cccccccccc.tmp"));
+    EXPECT_EQ(e2e::read_file((plots / ".kolva-dddddddddd.tmp").string()), "outside");
+    EXPECT_EQ(e2e::read_file(dir.path() + "/outside.txt"), "outside");
+    EXPECT_EQ(e2e::read_file((plots / ".kolva-eeeeeeeeee.tmp/notes.txt").string()), "notes");
+    ::close(held);
+}
+
+} // namespace
