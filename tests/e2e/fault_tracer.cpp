@@ -19,9 +19,11 @@
 //         linkat, renameat, fchmod
 //         read      a read of the file named by KOLVA_FAULT_READ_FILE
 //       With n = 0 every call fails. When several match a call, the last
-//       one gives the cause. A cause SIGINT, SIGTERM, SIGHUP or SIGKILL
-//       does not fail the call: the signal comes as soon as it is done (an
-//       operator's Ctrl-C or a kill arriving at that very moment).
+//       one gives the cause. A cause PAUSEms (PAUSE500) does not fail the
+//       call either: the program is held that many milliseconds once the
+//       call is done, as a busy machine may hold it there. A cause SIGINT, SIGTERM, SIGHUP or
+//       SIGKILL does not fail the call: the signal comes as soon as it is done (an operator's
+//       Ctrl-C or a kill arriving at that very moment).
 //   KOLVA_FAULT_READ_FILE=name
 //       the last component of the path whose reads `read` counts (a
 //       measurement file, say); the reads of any other file pass untouched.
@@ -57,6 +59,7 @@ struct Fault {
     long nth;
     int cause; // an errno, or minus a signal
     long calls;
+    int pause_ms;
 };
 
 Fault g_faults[8];
@@ -88,20 +91,28 @@ void load_faults() {
         Fault f{};
         char cause[32] = {};
         if (std::sscanf(item, "%15[^:]:%ld:%31s", f.call, &f.nth, cause) != 3) continue;
-        f.cause = cause_of(cause);
+        if (std::strncmp(cause, "PAUSE", 5) == 0) {
+            f.pause_ms = std::atoi(cause + 5);
+        } else {
+            f.cause = cause_of(cause);
+        }
         g_faults[g_fault_count++] = f;
     }
 }
 
 // What this call of `call` is to do: 0 to pass, an errno to fail, or minus
-// the signal that comes once it is done.
-int verdict(const char* call) {
+// the signal that comes once it is done; `pause_ms`, how long the program
+// is held after it.
+int verdict(const char* call, int& pause_ms) {
     int result = 0;
     for (int i = 0; i < g_fault_count; ++i) {
         Fault& f = g_faults[i];
         if (std::strcmp(f.call, call) != 0) continue;
         ++f.calls;
-        if (f.nth == 0 || f.nth == f.calls) result = f.cause;
+        if (f.nth == 0 || f.nth == f.calls) {
+            result = f.cause;
+            if (f.pause_ms > 0) pause_ms = f.pause_ms;
+        }
     }
     return result;
 }
@@ -161,6 +172,7 @@ bool writable(unsigned long long fd) {
 struct Pending {
     int fail = 0;   // the errno it returns
     int signal = 0; // the signal that follows it
+    int pause_ms = 0;
     bool open = false;
     bool for_writing = false;
     std::string path; // of an open
@@ -222,7 +234,7 @@ Pending on_entry(const __ptrace_syscall_info& info) {
     }
     if (call.empty()) return p;
     if (call != "linkat" && call != "renameat" && call != "fchmod") log_line(call);
-    const int v = verdict(call.c_str());
+    const int v = verdict(call.c_str(), p.pause_ms);
     if (v > 0) p.fail = v;
     if (v < 0) p.signal = -v;
     return p;
@@ -328,6 +340,8 @@ int main(int argc, char** argv) {
                     if (fd >= 0 && fd < max_fd) g_writable[fd] = pending.for_writing;
                 }
                 if (pending.signal != 0) ::kill(g_child, pending.signal);
+                if (pending.pause_ms > 0)
+                    ::usleep(static_cast<useconds_t>(pending.pause_ms) * 1000);
                 pending = Pending{};
             }
             continue;

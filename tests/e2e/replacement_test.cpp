@@ -58,9 +58,10 @@ struct Launch {
     bool no_tmpfile = false;   // the file system offers no unnamed file
     std::string log;           // KOLVA_FAULT_LOG
     mode_t umask = 022;
-    std::string console_file; // standard output to this file; empty: a pipe
-    bool input_pipe = false;  // standard input from a pipe the caller holds
-    int ignored = 0;          // a signal the caller ignores (nohup: SIGHUP)
+    std::string console_file;        // standard output to this file; empty: a pipe
+    bool input_pipe = false;         // standard input from a pipe the caller holds
+    int ignored = 0;                 // a signal the caller ignores (nohup: SIGHUP)
+    bool seccomp_no_tmpfile = false; // no O_TMPFILE, untraced (no_tmpfile.cpp)
 };
 
 Launch in(const std::string& cwd) {
@@ -134,6 +135,11 @@ Started start(const Launch& l) {
             // The program as it is shipped, its system calls failed at the
             // kernel's boundary by the tracer.
             ::execl(KOLVA_FAULT_TRACER, "fault_tracer", e2e::kolva_binary(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        if (l.seccomp_no_tmpfile) {
+            ::execl(KOLVA_NO_TMPFILE, "no_tmpfile", e2e::kolva_binary(),
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -893,6 +899,66 @@ TEST_F(Replacement, TwoRunsAtOnceLeaveOneCompleteOutput) {
             << now.size() << " bytes that are neither run's output";
         EXPECT_EQ(strays(t.path() + "/ANT"), std::vector<std::string>{});
     }
+}
+
+// Where the file system has no unnamed files, each run creates a hidden
+// temporary under its name and every run sweeps the directory first: no
+// sweep may take a live run's temporary for a dead one's, even in the moment
+// between its create and its lock. Ten runs at once, many times over, at
+// their own speed (the kernel refuses O_TMPFILE; nothing traces them).
+TEST_F(Replacement, TenRunsAtOnceWithoutUnnamedFilesNeverTakeEachOthersTemporary) {
+    if (e2e::under_wine()) GTEST_SKIP() << "POSIX only: the kernel refuses O_TMPFILE by seccomp";
+    TempDir t;
+    const e2e::Expected expected = small_dir(t);
+    int runs = 0, failed = 0;
+    for (int round = 0; round < 60; ++round) {
+        Launch l[10];
+        Started s[10];
+        for (int i = 0; i < 10; ++i) {
+            l[i] = in(t.path());
+            l[i].seccomp_no_tmpfile = true;
+            s[i] = start(l[i]);
+        }
+        for (int i = 0; i < 10; ++i) {
+            const auto o = finish(s[i], l[i]);
+            ++runs;
+            if (o.console != expected.console("ANT")) {
+                ++failed;
+                ADD_FAILURE() << "round " << round << ", run " << i << ":\n" << o.console;
+            }
+        }
+        EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+        EXPECT_EQ(strays(t.path() + "/ANT"), std::vector<std::string>{});
+    }
+    std::printf("%d of %d runs at once did not end as a whole run\n", failed, runs);
+}
+
+// The same moment made long: one run held by the tracer for a second right
+// after the exclusive create of its temporary, before its lock, while a
+// second run sweeps the directory and replaces the output. Both end whole;
+// the held one's output is the last in place.
+TEST_F(Replacement, ARunHeldBetweenItsCreateAndItsLockKeepsItsTemporary) {
+    if (e2e::under_wine()) GTEST_SKIP() << "POSIX only: the moments are chosen by a tracer";
+    TempDir t;
+    const e2e::Expected expected = small_dir(t);
+    Launch held = in(t.path());
+    held.no_tmpfile = true;
+    held.fault = "create:1:PAUSE1500";
+    const Started h = start(held);
+    // Until its temporary is there, then a whole run beside it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (strays(t.path() + "/ANT").empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(strays(t.path() + "/ANT").size(), 1u);
+    Launch beside = in(t.path());
+    beside.seccomp_no_tmpfile = true;
+    const auto b = run(beside);
+    EXPECT_EQ(b.console, expected.console("ANT"));
+    const auto o = finish(h, held);
+    EXPECT_EQ(o.console, expected.console("ANT"));
+    EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), expected.cmplxamp);
+    EXPECT_EQ(strays(t.path() + "/ANT"), std::vector<std::string>{});
 }
 
 // ---------------------------------------------------------------------------
