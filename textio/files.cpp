@@ -196,7 +196,7 @@ void OutputFile::open(std::string_view path_field, std::source_location where) {
     // from, even if its path now leads elsewhere.
     const replace::Replacement::Leftovers* const seen = known ? &leftovers : nullptr;
     const bool held = held_ != replace::no_directory && place.directory == held_path_;
-    switch (held ? file_.begin(held_, place.name, error, seen)
+    switch (held ? file_.begin(held_, place.directory, place.name, error, seen)
                  : file_.begin(place.directory, place.name, error, seen)) {
     case replace::Replacement::Start::ready:
         break;

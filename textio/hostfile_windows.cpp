@@ -162,4 +162,17 @@ HostFs::Opened open_reading(const char* host_path) {
     return as_descriptor(h, _O_RDONLY);
 }
 
+replace::HeldDirectory hold_directory(const std::string& host) {
+    // Shared for reading and writing, never for deletion: the antenna
+    // directory can be neither renamed nor removed while the run holds it.
+    const HANDLE h = CreateFileA(host.empty() ? "." : host.c_str(), FILE_LIST_DIRECTORY,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return h == INVALID_HANDLE_VALUE ? replace::no_directory : h;
+}
+
+void release_directory(replace::HeldDirectory directory) noexcept {
+    if (directory != replace::no_directory) CloseHandle(directory);
+}
+
 } // namespace textio::hostfile

@@ -128,12 +128,13 @@ Replacement::Start Replacement::begin(std::string_view directory, std::string_vi
         error = errno;
         return Start::failed;
     }
-    const Start started = begin(fd, name, error, leftovers);
+    const Start started = begin(fd, directory, name, error, leftovers);
     close(fd);
     return started;
 }
 
-Replacement::Start Replacement::begin(int directory, std::string_view name, int& error,
+Replacement::Start Replacement::begin(HeldDirectory directory, std::string_view,
+                                      std::string_view name, int& error,
                                       const Leftovers* leftovers) {
     discard();
     error = 0;

@@ -93,10 +93,12 @@ public:
     // (On Windows it lists the directory, to see how old each one is.)
     Start begin(std::string_view directory, std::string_view name, int& error,
                 const Leftovers* leftovers = nullptr);
-    // The same in the directory open as `directory` (a descriptor on POSIX,
-    // a handle on Windows, kept by the caller): where the run found its
-    // input, however the path is changed meanwhile.
-    Start begin(HeldDirectory directory, std::string_view name, int& error,
+    // The same in the directory held open as `directory` (kept by the
+    // caller) at the host path `path`: where the run found its input,
+    // however the path is changed meanwhile. On POSIX the file is made
+    // relative to the descriptor; on Windows the handle, which shares no
+    // deletion, keeps the directory from being moved, and the path is used.
+    Start begin(HeldDirectory directory, std::string_view path, std::string_view name, int& error,
                 const Leftovers* leftovers = nullptr);
 
     // The descriptor the new content is written to; -1 when not begun.

@@ -14,6 +14,7 @@
 #include <string>
 #include <windows.h>
 
+#include "textio/replace_batch.hpp"
 #include "textio/temp_name.hpp"
 
 namespace textio::replace {
@@ -135,6 +136,13 @@ void Replacement::release() noexcept {
     fd_ = -1;
     in_place_ = false;
     existed_ = false;
+}
+
+Replacement::Start Replacement::begin(HeldDirectory, std::string_view directory,
+                                      std::string_view name, int& error,
+                                      const Leftovers* leftovers) {
+    // The held handle shares no deletion: the path still leads to it.
+    return begin(directory, name, error, leftovers);
 }
 
 Replacement::Start Replacement::begin(std::string_view directory, std::string_view name, int& error,
@@ -295,6 +303,7 @@ void Replacement::discard() noexcept {
 
 void remove_temporary_on_signal() noexcept {
     if (g_named) DeleteFileA(g_temporary);
+    remove_staging_on_signal();
 }
 
 } // namespace textio::replace

@@ -1313,19 +1313,25 @@ TEST_F(Replacement, TheRecordsAreOnTheMediumBeforeTheRenameAndTheEntryAfterIt) {
         const char* what;
         bool existing;
         bool named;
-        std::vector<std::string> calls; // "*" for any hidden temporary name
+        // "*" for any hidden temporary name; the temporary is closed last,
+        // once its name and the directory entry are on the medium
+        std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"a new file", false, false, {"tmpfile", "write", "fsync", "linkat CMPLXAMP.TXT", "fsync"}},
+        {"a new file",
+         false,
+         false,
+         {"tmpfile", "write", "fsync", "linkat CMPLXAMP.TXT", "fsync", "close"}},
         {"an existing file",
          true,
          false,
-         {"tmpfile", "fchmod 640", "write", "fsync", "linkat *", "renameat * CMPLXAMP.TXT",
-          "fsync"}},
+         {"tmpfile", "fchmod 640", "write", "fsync", "linkat *", "renameat * CMPLXAMP.TXT", "fsync",
+          "close"}},
         {"an existing file, named temporary",
          true,
          true,
-         {"tmpfile", "create", "fchmod 640", "write", "fsync", "renameat * CMPLXAMP.TXT", "fsync"}},
+         {"tmpfile", "create", "fchmod 640", "write", "fsync", "renameat * CMPLXAMP.TXT", "fsync",
+          "close"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
