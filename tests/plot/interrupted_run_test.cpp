@@ -11,7 +11,9 @@
 #include <map>
 #include <numbers>
 #include <random>
+#include <set>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -63,8 +65,9 @@ std::map<std::string, std::string> files_of(const fs::path& folder) {
     return m;
 }
 
+// A temporary file or staging folder of a run (".kolva-" and ".tmp").
 bool is_temporary(const std::string& name) {
-    return name.starts_with(".kolva-plot-") && name.ends_with(".tmp");
+    return name.starts_with(".kolva-") && name.ends_with(".tmp");
 }
 
 TEST(InterruptedRun, EachSignalLeavesOnlyWholeFiles) {
@@ -102,15 +105,23 @@ TEST(InterruptedRun, EachSignalLeavesOnlyWholeFiles) {
     // have written the whole report. Such a run also shows the machine
     // quicker than when the first runs were timed (a busy machine's speed
     // drifts): later instants come before it.
+    // SIGQUIT and SIGABRT would leave a core file beside the folder.
+    const rlimit no_core{0, 0};
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
     double run_s = std::min(old_run.seconds, new_run.seconds);
     const auto budget_end = std::chrono::steady_clock::now() + std::chrono::seconds(12);
     std::mt19937 random(20261224);
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    // Every signal that ends a run, SIGKILL too, which no handler sees: a
+    // killed run may leave its staging folder, for the next run to sweep.
+    const int signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,  SIGUSR1, SIGUSR2,
+                           SIGALRM, SIGABRT, SIGPROF, SIGRTMIN, SIGPIPE, SIGKILL};
+    constexpr int kinds = sizeof signals / sizeof signals[0];
     int stray = 0, whole = 0;
+    std::set<std::string> killed_left;
     int runs = 0;
     for (int i = 0; i < 100 && (i < 20 || std::chrono::steady_clock::now() < budget_end); ++i) {
         ++runs;
-        const int sig = signals[i % 3];
+        const int sig = signals[i % kinds];
         const double instant_s = std::uniform_real_distribution<double>(0.0, 0.8 * run_s)(random);
         const auto after = std::chrono::microseconds(static_cast<long>(instant_s * 1e6));
         const Outcome r =
@@ -125,19 +136,34 @@ TEST(InterruptedRun, EachSignalLeavesOnlyWholeFiles) {
             EXPECT_EQ(r.status, -1) << r.err;
             EXPECT_EQ(r.signal, sig);
         }
+        // The whole set of names: every file of the report is there, old or
+        // new, and nothing else but a SIGKILL's staging folder.
+        std::size_t reported = 0;
         for (const auto& [name, bytes] : files_of(out)) {
             if (is_temporary(name)) {
+                // A SIGKILL's, or one an earlier SIGKILL left that this run
+                // was stopped before it could sweep.
+                if (sig == SIGKILL || killed_left.contains(name)) {
+                    killed_left.insert(name);
+                    continue;
+                }
                 ++stray;
                 ADD_FAILURE() << "left behind: " << name;
-                fs::remove(out / name);
+                fs::remove_all(out / name);
                 continue;
             }
+            ++reported;
             ASSERT_TRUE(new_files.contains(name)) << name;
             EXPECT_TRUE(bytes == new_files.at(name) || bytes == old_files.at(name)) << name;
         }
+        EXPECT_EQ(reported, new_files.size()) << "a file of the report is missing";
         EXPECT_TRUE(tree(dir.path(), out) == outside);
     }
     EXPECT_LE(whole, runs / 4);
+    // What killed runs left, the next whole run sweeps.
+    const Outcome last = run_plot(dir.path(), {"-o", "out", "NEW"});
+    EXPECT_EQ(last.status, 0) << last.err;
+    EXPECT_TRUE(files_of(out) == new_files);
     std::printf("%d of %d runs ended before their signal; %d left a temporary file\n", whole, runs,
                 stray);
 }
