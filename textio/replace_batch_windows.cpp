@@ -5,7 +5,9 @@
 // then each moved over its own name in one step.
 #include "textio/replace_batch.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <windows.h>
@@ -51,8 +53,9 @@ int cause_of(DWORD error) {
 // The path of entry n of the staging folder, in `out`.
 void entry_path(char* out, long n) {
     std::memcpy(out, g_staging, g_staging_length);
-    const std::string digits = "\\" + std::to_string(n);
-    std::memcpy(out + g_staging_length, digits.c_str(), digits.size() + 1);
+    char* const at = out + g_staging_length;
+    *at = '\\';
+    *std::to_chars(at + 1, at + 15, n).ptr = '\0';
 }
 
 void make_name(char* out) {

@@ -901,6 +901,37 @@ TEST_F(Replacement, TwoRunsAtOnceLeaveOneCompleteOutput) {
     }
 }
 
+// The antenna directory is held from the start of the run: while the run
+// waits at its first pause, the directory is moved away and its name made a
+// link to another antenna's directory. The output still goes where the
+// measurements came from; the other antenna's earlier output is untouched.
+TEST_F(Replacement, TheOutputGoesWhereTheInputCameFromWhenThePathIsSwapped) {
+    if (e2e::under_wine()) GTEST_SKIP() << "POSIX only: Wine shows a host link as what it names";
+    TempDir t;
+    copy_largest(t, two_->antpar[0]);
+    t.write("OTHER/CMPLXAMP.TXT", "the other antenna's output\r\n");
+    Launch l = in(t.path());
+    l.console_file = t.path() + "/console.txt";
+    l.input_pipe = true;
+    Started s = start(l);
+    (void)!::write(s.in_write, "ANT\n", 4);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (e2e::read_file(l.console_file).find("Press enter") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_NE(e2e::read_file(l.console_file).find("Press enter"), std::string::npos);
+    fs::rename(t.path() + "/ANT", t.path() + "/ANT.real");
+    fs::create_directory_symlink("OTHER", t.path() + "/ANT");
+    ::close(s.in_write); // the end of the input ends every pause
+    s.in_write = -1;
+    const auto o = finish(s, l);
+    EXPECT_EQ(o.console, two_->expected[0].console("ANT"));
+    EXPECT_EQ(t.read("OTHER/CMPLXAMP.TXT"), "the other antenna's output\r\n");
+    EXPECT_EQ(t.read("ANT.real/CMPLXAMP.TXT"), two_->expected[0].cmplxamp);
+    EXPECT_EQ(strays(t.path() + "/OTHER"), std::vector<std::string>{});
+}
+
 // Where the file system has no unnamed files, each run creates a hidden
 // temporary under its name and every run sweeps the directory first: no
 // sweep may take a live run's temporary for a dead one's, even in the moment
