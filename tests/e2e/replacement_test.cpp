@@ -901,6 +901,30 @@ TEST_F(Replacement, TwoRunsAtOnceLeaveOneCompleteOutput) {
     }
 }
 
+// Every signal that ends a process by default and that a handler can see
+// ends a run as SIGTERM does: by that signal, the hidden temporary gone,
+// the earlier output whole. Each comes right behind the first write of the
+// records, while the temporary has its name.
+TEST_F(Replacement, EveryCatchableTerminatingSignalRemovesTheTemporary) {
+    if (e2e::under_wine()) GTEST_SKIP() << "POSIX only: the moments are chosen by a tracer";
+    const rlimit no_core{0, 0}; // SIGQUIT and SIGABRT would leave a core file
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
+    for (const int signal : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGABRT, SIGPROF, SIGVTALRM,
+                             SIGXCPU, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir t;
+        copy_largest(t, two_->antpar[0]);
+        earlier_output(t, two_->expected[1].cmplxamp);
+        Launch l = in(t.path());
+        l.no_tmpfile = true;
+        l.fault = "write:1:-" + std::to_string(signal);
+        const auto o = run(l);
+        EXPECT_EQ(o.signal, signal);
+        EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), two_->expected[1].cmplxamp);
+        EXPECT_EQ(strays(t.path() + "/ANT"), std::vector<std::string>{});
+    }
+}
+
 // The antenna directory is held from the start of the run: while the run
 // waits at its first pause, the directory is moved away and its name made a
 // link to another antenna's directory. The output still goes where the
