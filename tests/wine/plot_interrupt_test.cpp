@@ -84,7 +84,7 @@ std::map<std::string, std::string> files_of(const fs::path& folder) {
 }
 
 bool is_temporary(const std::string& name) {
-    return name.starts_with(".kolva-plot-") && name.ends_with(".tmp");
+    return name.starts_with(".kolva-") && name.ends_with(".tmp");
 }
 
 TEST(WindowsPlotInterrupted, CtrlCLeavesNoTemporaryAndOnlyWholeFiles) {
