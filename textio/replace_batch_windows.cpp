@@ -1,8 +1,10 @@
-// A report's files replaced together on Windows: staged in a hidden folder
-// of the temporary's form beside the old ones, held open without sharing
-// deletion (the Windows form of the lock: no other run can remove it while
-// this one lives), each file written and closed with its errors checked,
-// then each moved over its own name in one step.
+// A report's files replaced together on Windows: in each directory that
+// receives a file, a hidden staging folder of the temporary's form, held
+// open without sharing deletion (the Windows form of the lock: no other run
+// can remove it while this one lives); each file written and closed there
+// with its errors checked, then each moved over its own name in one step.
+// The old file goes with the move: a failure part way leaves the files
+// moved so far new, each whole, and the rest old.
 #include "textio/replace_batch.hpp"
 
 #include <algorithm>
@@ -12,20 +14,26 @@
 #include <string>
 #include <windows.h>
 
+#include "textio/replace_sweep.hpp"
 #include "textio/temp_name.hpp"
 
 namespace textio::replace {
 
 namespace {
 
-// The staging folder under way, for the console's control handler, which
-// runs on a thread of its own: a folder that a lab keeps must not fill with
-// stray files of a run stopped by closing its console.
-char g_staging[MAX_PATH * 2];
-std::size_t g_staging_length = 0;
-volatile LONG g_files = 0;
-volatile LONG g_live = 0;
-HANDLE g_held = INVALID_HANDLE_VALUE;
+// The staging folders under way, also for the console's control handler,
+// which runs on a thread of its own: a folder that a lab keeps must not
+// fill with stray files of a run stopped by closing its console. Each slot
+// is changed only under g_lock.
+struct Place {
+    bool live = false;
+    long files = 0;
+    HANDLE held = INVALID_HANDLE_VALUE;
+    char directory[MAX_PATH * 2] = {}; // as given, ending in the separator
+    char staging[MAX_PATH * 2] = {};
+};
+constexpr int max_places = 4;
+Place g_places[max_places];
 SRWLOCK g_lock = SRWLOCK_INIT;
 
 int cause_of(DWORD error) {
@@ -50,10 +58,11 @@ int cause_of(DWORD error) {
     }
 }
 
-// The path of entry n of the staging folder, in `out`.
-void entry_path(char* out, long n) {
-    std::memcpy(out, g_staging, g_staging_length);
-    char* const at = out + g_staging_length;
+// The path of entry n of a staging folder, in `out`.
+void entry_path(char* out, const Place& p, long n) {
+    const std::size_t length = std::strlen(p.staging);
+    std::memcpy(out, p.staging, length);
+    char* const at = out + length;
     *at = '\\';
     *std::to_chars(at + 1, at + 15, n).ptr = '\0';
 }
@@ -74,37 +83,78 @@ void make_name(char* out) {
     write_temp_name(out, bytes);
 }
 
-void remove_staging() noexcept {
-    if (!g_live) return;
+void remove_place(Place& p) noexcept {
+    if (!p.live) return;
     char path[MAX_PATH * 2 + 16];
-    for (long i = 0; i < g_files; ++i) {
-        entry_path(path, i);
+    for (long i = 0; i < p.files; ++i) {
+        entry_path(path, p, i);
         DeleteFileA(path);
     }
-    if (g_held != INVALID_HANDLE_VALUE) CloseHandle(g_held);
-    g_held = INVALID_HANDLE_VALUE;
-    RemoveDirectoryA(g_staging);
-    g_live = 0;
-    g_files = 0;
+    if (p.held != INVALID_HANDLE_VALUE) CloseHandle(p.held);
+    RemoveDirectoryA(p.staging);
+    p = Place{};
 }
 
-int open_staging(std::string_view directory) {
-    if (directory.size() + temp_size + 16 >= sizeof g_staging) return ENAMETOOLONG;
+int open_staging(Place& p, std::string_view directory) {
+    std::memcpy(p.directory, directory.data(), directory.size());
+    p.directory[directory.size()] = '\0';
+    sweep_stale(p.directory);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::memcpy(g_staging, directory.data(), directory.size());
-        make_name(g_staging + directory.size());
-        g_staging_length = directory.size() + temp_size - 1;
-        g_live = 1;
-        if (CreateDirectoryA(g_staging, nullptr)) break;
+        std::memcpy(p.staging, directory.data(), directory.size());
+        make_name(p.staging + directory.size());
+        p.live = true;
+        if (CreateDirectoryA(p.staging, nullptr)) break;
         const DWORD e = GetLastError();
-        g_live = 0;
+        p.live = false;
         if (e != ERROR_ALREADY_EXISTS) return cause_of(e);
     }
-    if (!g_live) return EEXIST;
-    g_held = CreateFileA(g_staging, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    if (!p.live) return EEXIST;
+    p.held = CreateFileA(p.staging, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     return 0;
+}
+
+// The slot of `directory`, made when new, and the number of its next file.
+int claim(std::string_view directory, long& number, int& error) {
+    if (directory.size() + temp_size + 16 >= sizeof Place::staging) {
+        error = ENAMETOOLONG;
+        return -1;
+    }
+    AcquireSRWLockExclusive(&g_lock);
+    int slot = -1;
+    for (int i = 0; i < max_places && slot < 0; ++i) {
+        if (g_places[i].live && directory == g_places[i].directory) slot = i;
+    }
+    for (int i = 0; i < max_places && slot < 0; ++i) {
+        if (g_places[i].live) continue;
+        error = open_staging(g_places[i], directory);
+        if (error != 0) {
+            remove_place(g_places[i]);
+            ReleaseSRWLockExclusive(&g_lock);
+            return -1;
+        }
+        slot = i;
+    }
+    if (slot >= 0) number = g_places[slot].files++;
+    ReleaseSRWLockExclusive(&g_lock);
+    if (slot < 0) error = EMFILE;
+    return slot;
+}
+
+int write_new(const char* path, std::string_view bytes) {
+    const HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return cause_of(GetLastError());
+    int e = 0;
+    while (e == 0 && !bytes.empty()) {
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+        if (!WriteFile(h, bytes.data(), want, &n, nullptr)) e = cause_of(GetLastError());
+        bytes.remove_prefix(n);
+    }
+    if (!CloseHandle(h) && e == 0) e = cause_of(GetLastError());
+    return e;
 }
 
 } // namespace
@@ -123,30 +173,18 @@ int Batch::add(std::string_view directory, std::string_view name, std::string_vi
     const DWORD attributes = GetFileAttributesA(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return EISDIR;
-    // One staging folder per batch: a run's files on Windows all go to it.
-    AcquireSRWLockExclusive(&g_lock);
-    int e = g_live ? 0 : open_staging(directory);
-    const long number = g_files;
-    if (e == 0) InterlockedIncrement(&g_files);
-    ReleaseSRWLockExclusive(&g_lock);
-    if (e != 0) return e;
+    long number = 0;
+    int e = 0;
+    const int slot = claim(directory, number, e);
+    if (slot < 0) return e;
     char path[MAX_PATH * 2 + 16];
-    entry_path(path, number);
-    const HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return cause_of(GetLastError());
-    for (std::string_view rest = bytes; e == 0 && !rest.empty();) {
-        DWORD n = 0;
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1u << 20));
-        if (!WriteFile(h, rest.data(), want, &n, nullptr)) e = cause_of(GetLastError());
-        rest.remove_prefix(n);
-    }
-    if (!CloseHandle(h) && e == 0) e = cause_of(GetLastError());
+    entry_path(path, g_places[slot], number);
+    e = write_new(path, bytes);
     if (e != 0) {
         DeleteFileA(path);
         return e;
     }
-    entries_.push_back(Entry{0, static_cast<int>(number), target, 0});
+    entries_.push_back(Entry{slot, static_cast<int>(number), target, 0});
     return 0;
 }
 
@@ -156,7 +194,7 @@ int Batch::commit(int& failed) {
     failed = -1;
     char path[MAX_PATH * 2 + 16];
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        entry_path(path, entries_[i].number);
+        entry_path(path, g_places[entries_[i].place], entries_[i].number);
         if (!MoveFileExA(path, entries_[i].name.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             failed = static_cast<int>(i);
@@ -171,15 +209,15 @@ int Batch::commit(int& failed) {
 
 void Batch::discard() noexcept {
     AcquireSRWLockExclusive(&g_lock);
-    remove_staging();
+    for (Place& p : g_places) remove_place(p);
     ReleaseSRWLockExclusive(&g_lock);
     entries_.clear();
 }
 
 void remove_staging_on_signal() noexcept {
-    AcquireSRWLockExclusive(&g_lock);
-    remove_staging();
     // Kept: no further file is begun while the process ends.
+    AcquireSRWLockExclusive(&g_lock);
+    for (Place& p : g_places) remove_place(p);
 }
 
 } // namespace textio::replace

@@ -23,6 +23,18 @@
 
 namespace textio::replace {
 
+#ifdef _WIN32
+// Windows: removes from the directory `directory` (a host path ending in
+// the separator, or empty) the leftovers of dead runs. A live run's open
+// handle shares no deletion: opening an entry with the right to delete it
+// fails while its run lives. What is removed is checked on the handle
+// itself (opened without following a reparse point; its own path is the
+// entry's, which a link of the host under Wine fails; a file with one link,
+// or a staging folder holding nothing but numbered files) and deleted
+// through that handle. A temporary file written within the last minute is
+// left to a later run: kolva closes its temporary just before the move.
+void sweep_stale(const char* directory);
+#else
 // Held while a temporary is created in `dir_fd` and locked.
 class Birth {
 public:
@@ -47,5 +59,6 @@ void sweep_named(int dir_fd, const std::string_view* names, int count);
 // 0 when the medium has the descriptor's content (or has nothing to sync),
 // else the cause.
 int sync_fd(int fd);
+#endif
 
 } // namespace textio::replace

@@ -1,4 +1,5 @@
-// Replacing the output file on Windows: the new content goes to a hidden
+// Replacing the output file on Windows (the sweep of what dead runs left:
+// replace_sweep_windows.cpp): the new content goes to a hidden
 // temporary file beside the old one (".kolva-XXXXXXXXXX.tmp", created
 // exclusively), is flushed to the medium (FlushFileBuffers) and then moved
 // over the old name in one step (MoveFileEx with MOVEFILE_REPLACE_EXISTING
@@ -15,6 +16,7 @@
 #include <windows.h>
 
 #include "textio/replace_batch.hpp"
+#include "textio/replace_sweep.hpp"
 #include "textio/temp_name.hpp"
 
 namespace textio::replace {
@@ -70,41 +72,6 @@ void make_temp_name(char* out, std::size_t directory_length) {
 
 HANDLE handle_of(int fd) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-}
-
-// Removes the hidden temporaries that runs killed before their move (a kill
-// from the task manager, a power cut) left in the directory `path` (its
-// first `directory_length` bytes; the rest is room for a name). A live run
-// holds its temporary open without FILE_SHARE_DELETE, so the delete fails
-// for it and succeeds only for one whose run is gone. Links (reparse points)
-// and directories are never touched.
-void sweep_stale(char* path, std::size_t directory_length) {
-    static constexpr char pattern[] = ".kolva-*.tmp";
-    std::memcpy(path + directory_length, pattern, sizeof pattern);
-    // A live run closes its temporary just before the move (a file open
-    // for writing cannot be moved over another), so the open handle alone
-    // does not tell it from a dead run's: a temporary written within the
-    // last minute is left to a later run. A run writes its temporary in a
-    // fraction of a second.
-    FILETIME now_time;
-    GetSystemTimeAsFileTime(&now_time);
-    const auto ticks = [](const FILETIME& t) {
-        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    };
-    constexpr unsigned long long minute = 60ull * 10'000'000ull; // in 100 ns ticks
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        if ((found.dwFileAttributes &
-             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) ||
-            !is_temp_name(found.cFileName) ||
-            ticks(found.ftLastWriteTime) + minute > ticks(now_time))
-            continue;
-        std::memcpy(path + directory_length, found.cFileName, std::strlen(found.cFileName) + 1);
-        DeleteFileA(path);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
 }
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -220,7 +187,8 @@ Replacement::Start Replacement::begin(std::string_view directory, std::string_vi
     }
 
     std::memcpy(g_temporary, directory.data(), directory.size());
-    sweep_stale(g_temporary, directory.size());
+    g_temporary[directory.size()] = '\0';
+    sweep_stale(g_temporary);
     HANDLE h = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
         make_temp_name(g_temporary, directory.size());
