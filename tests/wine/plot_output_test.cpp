@@ -50,9 +50,11 @@ TEST_F(WindowsPlotOutput, TablesOnStandardOutputEndLinesWithALineFeed) {
 }
 
 TEST_F(WindowsPlotOutput, MessagesNamePathsWithOneSeparator) {
-    ASSERT_EQ(run(true, "-o out/plots --csv out/values.csv DIPOLE", "messages.txt"), 0);
+    // Paths typed with '/', which the program joins with '\\'.
+    t.write("lab/DIPOLE/CMPLXAMP.TXT", t.read("DIPOLE/CMPLXAMP.TXT"));
+    ASSERT_EQ(run(true, "-o out/plots --csv out/values.csv lab/DIPOLE", "messages.txt"), 0);
     const std::string messages = t.read("messages.txt");
-    EXPECT_NE(messages.find("Read DIPOLE\\CMPLXAMP.TXT: "), std::string::npos) << messages;
+    EXPECT_NE(messages.find("Read lab\\DIPOLE\\CMPLXAMP.TXT: "), std::string::npos) << messages;
     EXPECT_NE(messages.find("Wrote the table to out\\values.csv\n"), std::string::npos) << messages;
     EXPECT_NE(messages.find("Index: out\\plots\\index.html\n"), std::string::npos) << messages;
     EXPECT_EQ(messages.find('/'), std::string::npos) << messages;
