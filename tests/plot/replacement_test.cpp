@@ -134,6 +134,20 @@ TEST_F(PlotReplacement, AFaultAtEachWriteCloseAndRenameLeavesTheOldReport) {
     EXPECT_TRUE(tree(out()) == expected_new);
 }
 
+// Once every new file is in place, the sync of the folder's entries that
+// would make them survive a power cut fails: the run says so, with the new
+// report in place (the old one is gone already).
+TEST_F(PlotReplacement, ASyncThatFailsAfterThePlacesAreTakenIsReported) {
+    const auto expected_new = new_report();
+    ::setenv("KOLVA_FAULT", "fsync:1:EIO", 1);
+    const Outcome r = run_plot(dir.path(), report_args, Limits{.launcher = KOLVA_FAULT_TRACER});
+    ::unsetenv("KOLVA_FAULT");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kolva-plot: the new files are in place, but cannot be made safe from a "
+                     "power cut: Input/output error\n");
+    EXPECT_TRUE(tree(out()) == expected_new);
+}
+
 TEST_F(PlotReplacement, AFileSizeLimitLeavesTheOldReport) {
     // Below the largest file of the report, above the smallest.
     const Outcome r = run_plot(dir.path(), report_args, Limits{.file_size = 4096});

@@ -135,15 +135,19 @@ TEST(WindowsPlotInterrupted, CtrlCLeavesNoTemporaryAndOnlyWholeFiles) {
             ++whole;
             run_s = std::min(run_s, instant_s / 0.95);
         }
+        // The whole set of names: every file of the report is there.
+        std::size_t reported = 0;
         for (const auto& [name, bytes] : files) {
             if (is_temporary(name)) {
                 ++stray;
                 ADD_FAILURE() << "left behind: " << name;
                 continue;
             }
+            ++reported;
             ASSERT_TRUE(new_files.contains(name)) << name;
             EXPECT_TRUE(bytes == new_files.at(name) || bytes == old_files.at(name)) << name;
         }
+        EXPECT_EQ(reported, new_files.size()) << "a file of the report is missing";
     }
     // Most runs were stopped in the middle of the report, where a temporary
     // file is open nearly all the time.
