@@ -20,7 +20,7 @@ struct Run {
     textio::Console& console;
     textio::HostFs host;             // made before the channels that use it
     textio::InputFile input{host};   // ANTPAR.TXT, then one measurement file after another
-    textio::OutputFile output{host}; // CMPLXAMP.TXT
+    textio::OutputFile output{host}; // CMPLXAMP.TXT, in the antenna directory held open
 
     PathField DIRBUF;
     std::int32_t NDIR = 0; // length of the directory name, 0 to 68

@@ -18,18 +18,15 @@
 // leave a hidden temporary behind.
 //
 // Such leftovers would pile up in a lab's antenna directory, a whole output
-// each: begin() first removes every regular file of exactly that name
-// pattern that no live run holds (as the directory was when the run listed
-// it, or now). The owner takes an exclusive flock on its
-// temporary before the name appears (on the unnamed file before its link;
-// in the hidden-name mode right after the exclusive create); the sweep
-// opens a candidate without following a link or waiting, takes the lock
-// without waiting, and unlinks the name only while it still names the
-// locked file. Links, their targets, other types and other names are never
-// touched. A sweep that falls between another run's create and its lock
-// removes that run's name: its rename then fails (IO-09), its content is
-// dropped and the earlier output stays whole. On Windows the owner's handle,
-// opened without FILE_SHARE_DELETE, refuses the delete while the run lives.
+// each: begin() first sweeps them (replace_sweep.hpp), removing every entry
+// of exactly that name pattern that no live run holds (as the directory was
+// when the run listed it, or now), checked on the object itself. The owner
+// takes an exclusive flock on its temporary before any other run can see
+// its name: on the unnamed file before its link; in the hidden-name mode
+// while it holds a shared lock on the directory, which no sweep gets past.
+// Links, their targets, other types and other names are never touched. On
+// Windows the owner's handle, opened without FILE_SHARE_DELETE, refuses the
+// delete while the run lives.
 //
 // What stands under the name decides what happens:
 //   - nothing, or a symbolic link (wherever it points, dangling or not): a

@@ -87,9 +87,11 @@ int format_report(const RunReport& report, char* out);
 // operation is under way is remembered, and ends the run with KO-05 once
 // that operation is over; at any other time it has no effect.
 //
-// The same call prepares the ends a run does not choose: SIGTERM, SIGHUP and
-// SIGXFSZ (a file-size limit) remove the output file's hidden temporary, if
-// it has a name, and then end the process as the signal does by default, so
+// The same call prepares the ends a run does not choose: SIGTERM, SIGHUP,
+// SIGXFSZ (a file-size limit) and every other signal that ends a process
+// and that a handler can see (textio/termination_signals.hpp) remove the
+// output file's hidden temporary, if it has a name, and then end the
+// process as the signal does by default, so
 // that a script or a supervisor sees the run killed, not finished with the
 // status 0 of every finished run. A signal the caller ignores (nohup, a
 // shell's trap '' XFSZ) stays ignored.

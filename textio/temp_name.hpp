@@ -1,7 +1,8 @@
-// The name of the output file's hidden temporary, on every host: ".kolva-",
-// ten letters or digits, ".tmp". Hidden, and never the DOS name of a
-// measurement file or of CMPLXAMP.TXT in any letter case; a run removes only
-// what killed runs left under exactly this form.
+// The name of a hidden temporary, on every host: ".kolva-", ten letters or
+// digits, ".tmp" (kolva's output file, or kolva-plot's staging folder).
+// Hidden, and never the DOS name of a measurement file or of CMPLXAMP.TXT in
+// any letter case; a run removes only what killed runs left under exactly
+// this form.
 #pragma once
 
 #include <cstddef>
