@@ -109,9 +109,10 @@ TEST_F(PlotReplacement, AFaultAtEachWriteCloseAndRenameLeavesTheOldReport) {
     ASSERT_NE(expected_new, old_report);
     // 23 plots and the page's files, and the two tables: one new file each.
     ASSERT_EQ(expected_new.size(), old_report.size());
-    for (const char* call : {"write", "close", "renameat"}) {
+    for (const char* call : {"create", "write", "close", "renameat"}) {
         const int calls = calls_of(dir, call);
-        // Each file is written in one call, closed once and put in place once.
+        // Each file is created, written in one call, closed and put in place
+        // once.
         EXPECT_GE(calls, 25) << call;
         for (int n = 1; n <= calls; ++n) {
             SCOPED_TRACE(std::string(call) + " " + std::to_string(n) + " of " +
