@@ -149,6 +149,18 @@ TEST_F(PlotReplacement, ASyncThatFailsAfterThePlacesAreTakenIsReported) {
     EXPECT_TRUE(tree(out()) == expected_new);
 }
 
+// A plot that the lab made private stays private, and a table that
+// its group may write stays so: the new file takes the old one's permission bits.
+TEST_F(PlotReplacement, TheNewFileTakesTheOldOnesPermissionBits) {
+    const fs::path plots = out() / "plots";
+    fs::permissions(plots / "index.html", fs::perms(0600));
+    fs::permissions(plots / "values.csv", fs::perms(0664));
+    const Outcome r = run_plot(dir.path(), report_args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::status(plots / "index.html").permissions(), fs::perms(0600));
+    EXPECT_EQ(fs::status(plots / "values.csv").permissions(), fs::perms(0664));
+}
+
 TEST_F(PlotReplacement, AFileSizeLimitLeavesTheOldReport) {
     // Below the largest file of the report, above the smallest.
     const Outcome r = run_plot(dir.path(), report_args, Limits{.file_size = 4096});
@@ -220,6 +232,7 @@ TEST_F(PlotReplacement, LeftoversOfDeadRunsAreSweptAndNothingElse) {
         0);
     fs::create_directory(plots / ".kolva-eeeeeeeeee.tmp");
     dir.write("out/plots/.kolva-eeeeeeeeee.tmp/notes.txt", "notes");
+    dir.write("out/plots/.kolva-eeeeeeeeee.tmp/1", "the lab's first");
 
     const Outcome r = run_plot(dir.path(), report_args);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -230,6 +243,7 @@ TEST_F(PlotReplacement, LeftoversOfDeadRunsAreSweptAndNothingElse) {
     EXPECT_EQ(e2e::read_file((plots / ".kolva-dddddddddd.tmp").string()), "outside");
     EXPECT_EQ(e2e::read_file(dir.path() + "/outside.txt"), "outside");
     EXPECT_EQ(e2e::read_file((plots / ".kolva-eeeeeeeeee.tmp/notes.txt").string()), "notes");
+    EXPECT_EQ(e2e::read_file((plots / ".kolva-eeeeeeeeee.tmp/1").string()), "the lab's first");
     ::close(held);
 }
 
