@@ -1095,7 +1095,9 @@ TEST_F(Replacement, ARunRemovesTheTemporariesOfDeadRunsAndNothingElse) {
         const std::string staging = t.path() + "/ANT/.kolva-staging000.tmp";
         fs::create_directory(staging);
         t.write("ANT/.kolva-staging000.tmp/0", "a new plot");
-        if (posix) ASSERT_EQ(::symlink(outside.c_str(), (staging + "/1").c_str()), 0);
+        if (posix) {
+            ASSERT_EQ(::symlink(outside.c_str(), (staging + "/1").c_str()), 0);
+        }
 
         Launch l = in(t.path());
         l.no_tmpfile = named && posix;
@@ -1117,7 +1119,9 @@ TEST_F(Replacement, ARunRemovesTheTemporariesOfDeadRunsAndNothingElse) {
         EXPECT_EQ(t.read(".kolva-outside001.tmp"), "the link's target");
         EXPECT_TRUE(fs::is_directory(directory));
         EXPECT_EQ(t.read("ANT/.kolva-directory0.tmp/notes.txt"), "the lab's notes");
-        if (posix) EXPECT_FALSE(fs::exists(staging));
+        if (posix) {
+            EXPECT_FALSE(fs::exists(staging));
+        }
         ::close(held_fd);
 
         // Once its holder is gone, the held one is a dead run's too.

@@ -27,7 +27,7 @@ struct Limits {
     std::chrono::microseconds signal_after{0};
     bool signal_ignored = false; // set to be ignored before the start, as nohup does
     // A program that starts kolva-plot (a fault tracer), when not empty.
-    std::string launcher;
+    std::string launcher{};
 };
 
 struct Outcome {
