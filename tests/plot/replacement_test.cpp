@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -206,9 +207,15 @@ TEST_F(PlotReplacement, TablesReplaceLinksAndNeverWriteIntoAFifo) {
     EXPECT_TRUE(fs::is_fifo(dir.path() + "/fifo.csv"));
     EXPECT_TRUE(tree(out()) == before);
 
-    const Outcome d = run_plot(dir.path(), {"--no-plots", "--csv", "/dev/null", "ANT"});
+    // A device of the test's own (the null device's numbers): a fault that
+    // replaced it must never replace the system's /dev/null.
+    if (::mknod((dir.path() + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "no device can be made here: " << std::strerror(errno);
+    }
+    const Outcome d = run_plot(dir.path(), {"--no-plots", "--csv", "null", "ANT"});
     EXPECT_EQ(d.status, 1);
-    EXPECT_NE(d.err.find("/dev/null: cannot write: not a regular file"), std::string::npos);
+    EXPECT_NE(d.err.find("null: cannot write: not a regular file"), std::string::npos);
+    EXPECT_TRUE(fs::is_character_file(dir.path() + "/null"));
 }
 
 TEST_F(PlotReplacement, LeftoversOfDeadRunsAreSweptAndNothingElse) {
