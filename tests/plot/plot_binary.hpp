@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -95,7 +96,14 @@ inline Outcome run_plot(const std::string& cwd, const std::vector<std::string>& 
         if (limits.signal_ignored) ::signal(limits.signal, SIG_IGN);
         ::alarm(30);
         std::vector<char*> argv;
-        if (!limits.launcher.empty()) argv.push_back(const_cast<char*>(limits.launcher.c_str()));
+        if (!limits.launcher.empty()) {
+            // The leak check of a sanitizer build stops the process with
+            // ptrace itself, which a traced process cannot.
+            std::string asan = "detect_leaks=0";
+            if (const char* a = std::getenv("ASAN_OPTIONS")) asan = std::string(a) + ":" + asan;
+            ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+            argv.push_back(const_cast<char*>(limits.launcher.c_str()));
+        }
         argv.push_back(const_cast<char*>(KOLVA_PLOT_BINARY));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
