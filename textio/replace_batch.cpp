@@ -106,8 +106,9 @@ int examine(int dir_fd, const char* name, mode_t& mode) {
     return ENXIO;
 }
 
-// How an entry went in: exchanged with the old one, or moved to a free name.
-enum : unsigned char { exchanged = 1, moved = 2 };
+// How an entry went in: exchanged with the old one, moved to a free name,
+// or renamed over the old one (which cannot be put back).
+enum : unsigned char { exchanged = 1, moved = 2, replaced = 3 };
 
 int put_in_place(const Place& p, int number, const char* name, unsigned char& how) {
     const Number n(number);
@@ -127,7 +128,7 @@ int put_in_place(const Place& p, int number, const char* name, unsigned char& ho
         // A file system that cannot exchange: the old entry is replaced
         // whole all the same, but it cannot be put back.
         if (renameat(p.staging, n.text, p.parent, name) != 0) return errno;
-        how = moved;
+        how = replaced;
         return 0;
     }
     return EEXIST;

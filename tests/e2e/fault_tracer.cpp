@@ -8,7 +8,7 @@
 //   KOLVA_FAULT=call:n:cause[,call:n:cause...]
 //       the n-th call (from 1) of `call` fails with errno `cause`, given as
 //       a name (ENOSPC, EIO, EDQUOT, EXDEV, EMLINK, EACCES, EOPNOTSUPP, EPERM,
-//       EROFS, EFBIG) or a number, and has no effect; `call` is one of
+//       EROFS, EFBIG, EINVAL) or a number, and has no effect; `call` is one of
 //         write     a write to a file the program opened for writing
 //                   (never the console, nor a sanitizer's own pipes)
 //         close     the close of such a file (the descriptor is closed
@@ -70,11 +70,11 @@ int cause_of(const char* text) {
     static const struct {
         const char* name;
         int value;
-    } names[] = {{"ENOSPC", ENOSPC},         {"EIO", EIO},         {"EDQUOT", EDQUOT},
-                 {"EXDEV", EXDEV},           {"EMLINK", EMLINK},   {"EACCES", EACCES},
-                 {"EROFS", EROFS},           {"EFBIG", EFBIG},     {"EPERM", EPERM},
-                 {"EOPNOTSUPP", EOPNOTSUPP}, {"SIGINT", -SIGINT},  {"SIGTERM", -SIGTERM},
-                 {"SIGHUP", -SIGHUP},        {"SIGKILL", -SIGKILL}};
+    } names[] = {{"ENOSPC", ENOSPC},         {"EIO", EIO},        {"EDQUOT", EDQUOT},
+                 {"EXDEV", EXDEV},           {"EMLINK", EMLINK},  {"EACCES", EACCES},
+                 {"EROFS", EROFS},           {"EFBIG", EFBIG},    {"EPERM", EPERM},
+                 {"EOPNOTSUPP", EOPNOTSUPP}, {"EINVAL", EINVAL},  {"SIGINT", -SIGINT},
+                 {"SIGTERM", -SIGTERM},      {"SIGHUP", -SIGHUP}, {"SIGKILL", -SIGKILL}};
     for (const auto& n : names)
         if (std::strcmp(n.name, text) == 0) return n.value;
     return std::atoi(text);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -160,6 +161,37 @@ TEST_F(PlotReplacement, TheNewFileTakesTheOldOnesPermissionBits) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fs::status(plots / "index.html").permissions(), fs::perms(0600));
     EXPECT_EQ(fs::status(plots / "values.csv").permissions(), fs::perms(0664));
+}
+
+// A file system that cannot exchange two entries (EINVAL): each file is
+// renamed over the old one instead, which cannot be put back. A failure
+// after the first leaves that one new and every other old, no name missing.
+TEST_F(PlotReplacement, WithoutExchangeAFailureLeavesEachFileOldOrNew) {
+    const auto expected_new = new_report();
+    // The first exchange refused, its rename done; the next call fails.
+    const std::string log = dir.path() + "/calls.log";
+    ::setenv("KOLVA_FAULT", "renameat:1:EINVAL,renameat:3:EIO", 1);
+    ::setenv("KOLVA_FAULT_LOG", log.c_str(), 1);
+    const Outcome r = run_plot(dir.path(), report_args, Limits{.launcher = KOLVA_FAULT_TRACER});
+    ::unsetenv("KOLVA_FAULT");
+    ::unsetenv("KOLVA_FAULT_LOG");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(": cannot write: Input/output error\n"), std::string::npos) << r.err;
+    // "renameat FROM TO": the second is the rename that went through.
+    std::vector<std::string> renames;
+    std::istringstream lines(e2e::read_file(log));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("renameat ")) renames.push_back(line.substr(line.rfind(' ') + 1));
+    }
+    ASSERT_GE(renames.size(), 3u);
+    const std::string renewed = "plots/" + renames[1];
+    const auto now = tree(out());
+    EXPECT_EQ(now.size(), old_report.size());
+    for (const auto& [name, bytes] : old_report) {
+        ASSERT_TRUE(now.contains(name)) << name << " is missing";
+        EXPECT_TRUE(now.at(name) == (name == renewed ? expected_new.at(name) : bytes))
+            << name << ", the one renamed: " << renewed;
+    }
 }
 
 TEST_F(PlotReplacement, AFileSizeLimitLeavesTheOldReport) {
