@@ -12,7 +12,10 @@
 // closed with its errors checked. The commit then exchanges each new file
 // with the entry it replaces in one step (the old one moves into the staging
 // area), with every termination signal held back: a failure exchanges the
-// ones done back, so that the directories are as they were. Last, one sync
+// ones done back, so that the directories are as they were. (A file system
+// that cannot exchange gets a rename over the old file instead, which
+// cannot be taken back; on Windows each file is moved over its old one. A
+// failure part way there leaves those done new, each whole.) Last, one sync
 // of the file system for the data, one of each directory for its entries,
 // and the staging areas with the old files are removed.
 //
