@@ -24,6 +24,12 @@ Figures figures(const Cut& cut, double frequency_mhz) {
     f.null_db = cut.level_db[lowest];
     f.ripple_db = -cut.level_db[lowest];
     f.centre = phase_centre(cut, frequency_mhz);
+    if (!f.centre) f.no_centre = no_centre_reason(cut, frequency_mhz);
+    f.reconstruction = reconstruct(cut, frequency_mhz);
+    if (f.reconstruction.holds) {
+        f.method = Method::modes;
+        f.modes = f.reconstruction.modes;
+    }
     return f;
 }
 

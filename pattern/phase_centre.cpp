@@ -135,3 +135,12 @@ std::optional<PhaseCentre> phase_centre(const Cut& cut, double frequency_mhz) {
 }
 
 } // namespace kolva_pattern
+
+namespace kolva_pattern {
+
+std::string no_centre_reason(const Cut& cut, double frequency_mhz) {
+    if (phase_centre(cut, frequency_mhz)) return "";
+    return "no phase centre: the main lobe has too few angles or its phase no single answer";
+}
+
+} // namespace kolva_pattern
