@@ -55,6 +55,12 @@ struct Figures {
 
 Figures figures(const Cut& cut, double frequency_mhz);
 
+// The figures read off the samples alone, as when the cut does not pass
+// the sampling check: peak and null at measured angles, widths and the back
+// interpolated between neighbours (beam.hpp), front-to-back over the window
+// from the measured angles within it; no first-null width and no sidelobe.
+Figures sample_figures(const Cut& cut, double frequency_mhz);
+
 // The figures of series with the given angles (degrees) and values, at the
 // given frequency (MHz).
 Figures figures(std::span<const double> angles_deg, std::span<const std::complex<double>> values,

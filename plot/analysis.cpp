@@ -74,7 +74,9 @@ void angle_field(std::string& s, const std::optional<double>& v) {
 std::string figures_csv(const ComplexAmplitudeFile& file,
                         const std::vector<kolva_pattern::Figures>& figures) {
     std::string s = "frequency_mhz,peak_db,peak_deg,hpbw_deg,bw10_deg,front_to_back_db,null_deg,"
-                    "null_db,ripple_db,centre_m,centre_deg,centre_rms_deg,missing\n";
+                    "null_db,ripple_db,centre_m,centre_deg,centre_rms_deg,missing,method,modes,"
+                    "fnbw_deg,sidelobe_db,sidelobe_deg,front_to_back_30_db,centre_se_m,"
+                    "centre_se_deg\n";
     const auto width = [](const std::optional<kolva_pattern::Beam>& b) {
         return b ? std::optional<double>(b->width_deg) : std::nullopt;
     };
@@ -90,11 +92,20 @@ std::string figures_csv(const ComplexAmplitudeFile& file,
         field(s, f.null_db, 3);
         field(s, f.ripple_db, 3);
         const auto& c = f.centre;
+        const bool direction = c && c->has_direction;
         field(s, c ? std::optional(c->distance_m) : std::nullopt, 4);
-        angle_field(s, c ? std::optional(c->direction_deg) : std::nullopt);
+        angle_field(s, direction ? std::optional(c->direction_deg) : std::nullopt);
         field(s, c ? std::optional(c->rms_deg) : std::nullopt, 3);
         s += ',';
         s += std::to_string(f.missing);
+        const bool modes = f.method == kolva_pattern::Method::modes;
+        s += modes ? ",modes," + std::to_string(f.modes) : ",samples,";
+        field(s, width(f.first_null), 2);
+        field(s, f.sidelobe_db, 3);
+        angle_field(s, f.sidelobe_deg);
+        field(s, f.front_to_back_30_db, 3);
+        field(s, c ? std::optional(c->distance_se_m) : std::nullopt, 4);
+        field(s, direction ? std::optional(c->direction_se_deg) : std::nullopt, 2);
         s += '\n';
     }
     return s;

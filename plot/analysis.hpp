@@ -33,10 +33,16 @@ std::string no_data_line(const ComplexAmplitudeFile& file);
 // with the columns
 //   frequency_mhz, peak_db, peak_deg, hpbw_deg, bw10_deg, front_to_back_db,
 //   null_deg, null_db, ripple_db, centre_m, centre_deg, centre_rms_deg,
-//   missing
+//   missing, method, modes, fnbw_deg, sidelobe_db, sidelobe_deg,
+//   front_to_back_30_db, centre_se_m, centre_se_deg
 // Levels in dB with three decimals, angles and widths in degrees with two,
-// the distance in metres with four, the residual in degrees with three;
-// a figure the data cannot give is an empty field.
+// the distances in metres with four, the residual in degrees with three;
+// a figure the data cannot give is an empty field. `method` is `modes`
+// where the figures come from the reconstructed continuous pattern (and
+// `modes` is its N), `samples` where the cut failed the sampling check
+// (and `modes` is empty); see pattern/figures.hpp for every figure. The
+// centre's direction and its standard error are empty when the distance is
+// not larger than its standard error.
 std::string figures_csv(const ComplexAmplitudeFile& file,
                         const std::vector<kolva_pattern::Figures>& figures);
 

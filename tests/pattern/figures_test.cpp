@@ -24,14 +24,17 @@ using kolva_pattern::Figures;
 constexpr double written_db = 1e-6;
 constexpr double written_deg = 1e-6;
 
-// Writes the model as CMPLXAMP.TXT, reads it back and takes the figures.
+// Writes the model as CMPLXAMP.TXT, reads it back and takes the figures
+// read off the samples (their rules hold whenever a cut fails the sampling
+// check).
 Figures figures_of(const Model& m, const std::vector<double>& angles) {
     const std::string bytes = plot_test::cmplxamp_bytes(file_of({m}, angles));
     std::string error;
     const auto file = kolva_plot::read_cmplxamp(bytes, error);
     EXPECT_TRUE(file) << error;
     if (!file) return {};
-    return kolva_pattern::figures(file->angles_deg, file->amplitudes[0], file->frequencies_mhz[0]);
+    return kolva_pattern::sample_figures(
+        kolva_pattern::make_cut(file->angles_deg, file->amplitudes[0]), file->frequencies_mhz[0]);
 }
 
 void check_beam(const char* what, const std::optional<kolva_pattern::Beam>& got,
@@ -342,7 +345,7 @@ TEST(Figures, SeriesWithoutData) {
             const bool hole = std::find(holes.begin(), holes.end(), a) != holes.end();
             v.push_back(hole ? std::complex<double>(0, 0) : m.value(a));
         }
-        return kolva_pattern::figures(angles, v, m.mhz);
+        return kolva_pattern::sample_figures(kolva_pattern::make_cut(angles, v), m.mhz);
     };
     const Figures all = with_holes({});
     ASSERT_TRUE(all.half_power && all.tenth_power);
