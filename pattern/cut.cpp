@@ -27,16 +27,17 @@ double gap(double a, double b) {
 }
 
 // The median of the circular gaps between the given ascending angles (the
-// lower middle value for an even count); 0 when there are fewer than two.
+// mean of the two middle values for an even count); 0 when there are fewer
+// than two.
 double median_gap(std::vector<double> angles) {
     if (angles.size() < 2) return 0;
     std::vector<double> gaps;
     for (std::size_t i = 0; i < angles.size(); ++i) {
         gaps.push_back(gap(angles[i], angles[(i + 1) % angles.size()]));
     }
-    const std::size_t middle = (gaps.size() - 1) / 2;
-    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(middle), gaps.end());
-    return gaps[middle];
+    std::sort(gaps.begin(), gaps.end());
+    const std::size_t n = gaps.size();
+    return n % 2 == 1 ? gaps[n / 2] : 0.5 * (gaps[n / 2 - 1] + gaps[n / 2]);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ namespace kolva_pattern {
 inline constexpr int fewest_orders = 3;
 // An order whose energy in the samples stays below this fraction of the
 // mean sample power has decayed.
-inline constexpr double decayed_fraction = 1e-3;
+inline constexpr double decayed_fraction = 1e-4;
 
 struct ModeFit {
     int fit_orders = 0;        // the highest order the angles can tell apart

@@ -19,7 +19,7 @@
 // The sampling check. Mode orders above the pattern's band carry only noise.
 // The cut is band-limited when, of the orders it can fit (at most
 // (samples - 1) / 2), the highest ones, at least two and at least an eighth
-// of them, each carry less than 1e-3 of the mean sample power, and so does
+// of them, each carry less than 1e-4 of the mean sample power, and so does
 // the misfit left over beyond them. Else the cut is under-sampled (aliased:
 // a pattern whose phase turns by more than half a turn between neighbours
 // spreads into every order) or too noisy to tell, and no reconstruction is
@@ -35,7 +35,7 @@
 // as measured.
 //
 // Accuracy. Where the check passes, the pattern between the samples is
-// known to the size of the modes left out, below -30 dB of the mean sample
+// known to the size of the modes left out, below -40 dB of the mean sample
 // power for each, and in practice as well as the samples themselves: on
 // band-limited patterns the figures read from it (figures.hpp) agree with
 // the continuous pattern to a few thousandths of a degree and dB.
