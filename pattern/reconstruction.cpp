@@ -37,10 +37,11 @@ std::string failing_reason(const ModeFit& fit, const Cut& cut, double frequency_
     if (fit.fit_orders < fewest_orders) {
         return "too few angles to tell the pattern's band: read from the samples";
     }
-    return "under-sampled at " + mhz_words(frequency_mhz) + " MHz: the highest of the " +
-           std::to_string(fit.fit_orders) + " mode orders " + std::to_string(cut.size()) +
-           " angles can fit still carry energy (a finer step is needed, or the noise is too "
-           "high to tell): read from the samples";
+    return "under-sampled: the highest of the " + std::to_string(fit.fit_orders) +
+           " mode orders that " + std::to_string(cut.size()) +
+           " angles can fit still carry energy (at " + mhz_words(frequency_mhz) +
+           " MHz the antenna needs a finer step, or the noise is too high to tell): read from the "
+           "samples";
 }
 
 // The cut without point j.
@@ -89,9 +90,13 @@ Reconstruction reconstruct(const Cut& cut, double frequency_mhz) {
         return r;
     }
     r.reason = failing_reason(fit, cut, frequency_mhz);
+    r.why = !cut.full_circle()               ? NotReconstructed::not_round
+            : fit.fit_orders < fewest_orders ? NotReconstructed::too_few_angles
+                                             : NotReconstructed::under_sampled;
     if (cut.full_circle() && fit.fit_orders >= fewest_orders) {
         if (const std::optional<Suspect> s = lone_suspect(cut, fit)) {
             r.suspects.push_back(*s);
+            r.why = NotReconstructed::suspect;
             r.reason = "the reading at " + angle_words(s->angle_deg) + " deg is " +
                        angle_words(std::abs(s->excess_db)) + " dB " +
                        (s->excess_db < 0 ? "below" : "above") +

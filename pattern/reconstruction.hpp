@@ -62,8 +62,18 @@ struct Suspect {
     double excess_db;  // its level less the level the other readings give there
 };
 
+// Why a cut is not reconstructed.
+enum class NotReconstructed {
+    no,             // it is
+    too_few_angles, // fewer than the check needs (at most three mode orders)
+    not_round,      // a sector scan, or a gap wider than twice the step
+    under_sampled,  // the highest modes still carry energy
+    suspect,        // one reading alone keeps it from being band-limited
+};
+
 struct Reconstruction {
     bool holds = false; // the sampling check passed
+    NotReconstructed why = NotReconstructed::no;
     std::string reason; // why not, in words for the table, the page and stderr;
                         // empty when it holds
     int modes = 0;      // N: the coefficients c_-N .. c_N
