@@ -11,6 +11,8 @@ namespace {
 
 constexpr double degree = std::numbers::pi / 180.0;
 constexpr double precision_deg = 1e-9;
+// Half a turn, with room for the refinement's last digits.
+constexpr double half_turn = 180.0 + 1e-6;
 
 // The pattern on its grid, with the power and level of its peak.
 struct Grid {
@@ -172,8 +174,9 @@ void lobes(const Grid& grid, Figures& f) {
     for (const Extremum& m : deep) {
         const double u = ahead(grid.peak_deg, m.angle_deg);
         const double d = ahead(m.angle_deg, grid.peak_deg);
-        if (u > 0 && u <= 180 && (!up || u < *up)) up = u;
-        if (d > 0 && d <= 180 && (!down || d < *down)) down = d;
+        // A null right behind the peak is the first on both sides.
+        if (u > 0 && u <= half_turn && (!up || u < *up)) up = u;
+        if (d > 0 && d <= half_turn && (!down || d < *down)) down = d;
     }
     if (!up || !down) return;
     f.first_null =

@@ -81,8 +81,9 @@ struct Reconstruction {
     std::vector<Suspect> suspects;
 };
 
-// The reconstruction of the cut's pattern (the frequency in MHz names the
-// scale of the modes in the reason's words only).
+// The reconstruction of the cut's pattern at a frequency in MHz. The modes
+// are counted from the samples alone, whatever the frequency: the antenna's
+// size on the turntable is not known to the program.
 Reconstruction reconstruct(const Cut& cut, double frequency_mhz);
 
 // The reconstructed field E(phi) at a turntable angle in degrees; 0 when

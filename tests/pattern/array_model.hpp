@@ -141,9 +141,10 @@ struct Truth {
     // How far the pattern rises above the minimum at x walking one way
     // before it falls below it again.
     double rise(double x, int dir) const {
-        const double floor = a.power(x);
         const auto n = static_cast<long>(p.size());
         const long from = std::lround(x / fine);
+        // The scan point may sit lower than the refined one by rounding.
+        const double floor = std::min(a.power(x), p[static_cast<std::size_t>(from % n)]);
         double top = floor;
         for (long s = 1; s < n; ++s) {
             const double q = p[static_cast<std::size_t>(((from + dir * s) % n + n) % n)];
@@ -158,8 +159,8 @@ struct Truth {
         for (const Extreme& m : minima) {
             if (rise(m.angle_deg, 1) < 0.5 || rise(m.angle_deg, -1) < 0.5) continue;
             const double u = wrap(m.angle_deg - peak_deg), d = wrap(peak_deg - m.angle_deg);
-            if (u > 0 && u <= 180 && (!up || u < *up)) up = u;
-            if (d > 0 && d <= 180 && (!down || d < *down)) down = d;
+            if (u > 0 && u <= 180 + 1e-6 && (!up || u < *up)) up = u;
+            if (d > 0 && d <= 180 + 1e-6 && (!down || d < *down)) down = d;
         }
         if (!up || !down) return std::nullopt;
         return std::pair(*up, *down);

@@ -69,17 +69,23 @@ struct Case {
     const char* name;
     Array array;
     double step_deg;
+    // A lone raised cosine's only null is behind it, so flat (its field
+    // goes as the 2p-th power of the angle) that in double precision its
+    // place is known to a degree or so, and on one side of the back or the
+    // other: a first-null width, if one is read, is checked to be about a
+    // turn, not to the tolerance.
+    bool flat_back = false;
 };
 
 std::vector<Case> cases() {
     std::vector<Case> all;
     for (const double turned : {0.0, 17.3, 356.4, 181.7}) {
-        const auto add = [&](const char* name, Array a, double step) {
+        const auto add = [&](const char* name, Array a, double step, bool flat = false) {
             a.turned_deg = turned;
-            all.push_back({name, a, step});
+            all.push_back({name, a, step, flat});
         };
-        add("order 4 on the axis, 15 deg", single(4, 1000), 15);
-        add("order 8 on the axis, 10 deg", single(8, 1000), 10);
+        add("order 4 on the axis, 15 deg", single(4, 1000), 15, true);
+        add("order 8 on the axis, 10 deg", single(8, 1000), 10, true);
         add("broadside pair at 1 GHz, 10 deg", pair_broadside(1000), 10);
         add("broadside pair at 3 GHz, 5 deg", pair_broadside(3000), 5);
         add("four in line at 1 GHz, 5 deg", four_in_line(1000), 5);
@@ -113,6 +119,11 @@ TEST(ContinuousFigures, ArraysAgainstTheirTruth) {
         EXPECT_NEAR(*f.front_to_back_db, -truth.level(truth.peak_deg + 180), 0.05);
         EXPECT_NEAR(*f.front_to_back_30_db, -truth.worst_back(30), 0.05);
 
+        if (c.flat_back) {
+            if (f.first_null) EXPECT_NEAR(f.first_null->width_deg, 360, 2);
+            EXPECT_FALSE(f.sidelobe_db);
+            continue;
+        }
         const auto nulls = truth.first_nulls();
         ASSERT_EQ(f.first_null.has_value(), nulls.has_value());
         if (nulls) {
