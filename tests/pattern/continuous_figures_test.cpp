@@ -120,7 +120,9 @@ TEST(ContinuousFigures, ArraysAgainstTheirTruth) {
         EXPECT_NEAR(*f.front_to_back_30_db, -truth.worst_back(30), 0.05);
 
         if (c.flat_back) {
-            if (f.first_null) EXPECT_NEAR(f.first_null->width_deg, 360, 2);
+            if (f.first_null) {
+                EXPECT_NEAR(f.first_null->width_deg, 360, 2);
+            }
             EXPECT_FALSE(f.sidelobe_db);
             continue;
         }
