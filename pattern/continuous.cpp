@@ -1,4 +1,5 @@
 #include "pattern/continuous.hpp"
+#include "pattern/product.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -42,9 +43,9 @@ double slope(const Reconstruction& r, double angle_deg) {
     std::complex<double> up = 1.0;
     const std::complex<double> i(0, 1);
     for (std::size_t n = 1; n <= n_max; ++n) {
-        up *= turn;
-        const std::complex<double> plus = r.coefficients[n_max + n] * up;
-        const std::complex<double> minus = r.coefficients[n_max - n] * std::conj(up);
+        up = times(up, turn);
+        const std::complex<double> plus = times(r.coefficients[n_max + n], up);
+        const std::complex<double> minus = times(r.coefficients[n_max - n], std::conj(up));
         e += plus + minus;
         de += i * static_cast<double>(n) * (plus - minus);
     }

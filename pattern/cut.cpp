@@ -82,11 +82,12 @@ Cut make_cut(std::span<const double> angles_deg, std::span<const std::complex<do
     std::sort(all.begin(), all.end());
     const double link_limit = 2.0 * median_gap(all) + gap_slack_deg;
 
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return normal_angle(angles_deg[a]) < normal_angle(angles_deg[b]);
-    });
+    std::vector<double> normal(n);
+    for (const std::size_t k : order) normal[k] = normal_angle(angles_deg[k]);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return normal[a] < normal[b]; });
     for (const std::size_t k : order) {
-        cut.angle_deg.push_back(normal_angle(angles_deg[k]));
+        cut.angle_deg.push_back(normal[k]);
         cut.value.push_back(values[k]);
     }
     const std::size_t m = cut.size();

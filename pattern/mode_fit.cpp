@@ -1,4 +1,5 @@
 #include "pattern/mode_fit.hpp"
+#include "pattern/product.hpp"
 
 #include <Eigen/Dense>
 #include <algorithm>
@@ -33,7 +34,7 @@ Eigen::MatrixXcd mode_matrix(const Cut& cut, Eigen::Index columns) {
         std::complex<double> up = 1.0;
         a(i, 0) = up;
         for (Eigen::Index c = 1; c < columns; c += 2) {
-            up *= turn;
+            up = times(up, turn);
             a(i, c) = up;
             if (c + 1 < columns) a(i, c + 1) = std::conj(up);
         }
@@ -104,9 +105,9 @@ std::vector<std::complex<double>> transform(const Cut& cut, int top) {
         std::complex<double> down = 1.0;
         c[t] += y;
         for (std::size_t n = 1; n <= t; ++n) {
-            down *= back;
-            c[t + n] += y * down;
-            c[t - n] += y * std::conj(down);
+            down = times(down, back);
+            c[t + n] += times(y, down);
+            c[t - n] += times(y, std::conj(down));
         }
     }
     return c;
@@ -154,8 +155,9 @@ void residual_at(const Cut& cut, const ModeFit& fit, int order, Eigen::VectorXcd
                 std::polar(1.0, cut.angle_deg[static_cast<std::size_t>(i)] * degree);
             std::complex<double> up = 1.0, e = fit.all_coefficients[t];
             for (std::size_t n = 1; n <= static_cast<std::size_t>(order); ++n) {
-                up *= turn;
-                e += fit.all_coefficients[t + n] * up + fit.all_coefficients[t - n] * std::conj(up);
+                up = times(up, turn);
+                e += times(fit.all_coefficients[t + n], up) +
+                     times(fit.all_coefficients[t - n], std::conj(up));
             }
             residual(i) -= e;
         }

@@ -1,4 +1,5 @@
 #include "pattern/reconstruction.hpp"
+#include "pattern/product.hpp"
 
 #include <Eigen/Dense>
 #include <algorithm>
@@ -110,7 +111,8 @@ std::complex<double> evaluate(const Reconstruction& r, double angle_deg) {
     std::complex<double> up = 1.0;
     for (std::size_t n = 1; n <= n_max; ++n) {
         up *= step;
-        sum += r.coefficients[n_max + n] * up + r.coefficients[n_max - n] * std::conj(up);
+        sum +=
+            times(r.coefficients[n_max + n], up) + times(r.coefficients[n_max - n], std::conj(up));
     }
     return sum;
 }
