@@ -25,9 +25,9 @@
 // spreads into every order) or too noisy to tell, and no reconstruction is
 // claimed. A scan that does not go round (a sector, a gap wider than twice
 // the step) is not reconstructed either. The mode count N used is the
-// highest order that carries more than ten times the geometric mean energy
-// of those top orders, and more than 1e-16 of the samples' energy: above
-// it is noise.
+// highest order that carries more than 1e-16 of the cut's energy (an
+// amplitude of 1e-8 of its RMS, which changes no figure): the pattern
+// between the samples then passes through the readings themselves.
 //
 // Suspect readings. When a cut fails the check and the single reading that
 // stands out most from the fit of the others passes it once left out, that
