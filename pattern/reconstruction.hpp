@@ -36,10 +36,10 @@
 // as measured.
 //
 // Accuracy. Where the check passes, the pattern between the samples is
-// known to the size of the modes left out, below -40 dB of the mean sample
-// power for each, and in practice as well as the samples themselves: on
-// band-limited patterns the figures read from it (figures.hpp) agree with
-// the continuous pattern to a few thousandths of a degree and dB.
+// known to the size of the modes the cut cannot hold, each below -40 dB of
+// the mean sample power, and in practice as well as the samples themselves:
+// on band-limited patterns the figures read from it (figures.hpp) agree
+// with the continuous pattern to a few thousandths of a degree and dB.
 //
 // Sampling rule for a lab: an antenna whose parts lie within r0 metres of
 // the turntable axis (its offset plus its own half-size) has N = k r0 + 10
@@ -47,8 +47,8 @@
 // decay, so a full turn needs at least 2.25 (k r0 + 10) + 1 angles, a step
 // of at most 360 / (2.25 (k r0 + 10) + 1) degrees. At 3 GHz with the
 // antenna 0.5 m off the axis (k r0 = 31.4) that is 3.8 degrees: measure at
-// least every 3 degrees. At 1 GHz and 0.5 m, every 7.5 degrees (8.7 by the
-// rule); at 300 MHz and 0.3 m, every 15 degrees.
+// least every 3 degrees. At 1 GHz and 0.5 m, every 7.5 degrees (7.6 by the
+// rule); at 300 MHz and 0.3 m, every 12 degrees (13.0 by the rule).
 #pragma once
 
 #include <complex>

@@ -230,13 +230,13 @@ TEST(ContinuousFigures, UnderSampledCutsAreFlagged) {
 // The rule the lab is given: at 3 GHz, 0.5 m off the axis, every 3 degrees
 // is enough and reads the figures to the tolerance; every 4 is not, for an
 // antenna of some size of its own (order 4), and is flagged. At 1 GHz
-// every 7.5 degrees, at 300 MHz and 0.3 m every 15.
+// every 7.5 degrees, at 300 MHz and 0.3 m every 12.
 TEST(ContinuousFigures, SamplingRuleForALab) {
     struct Rule {
         double r_m, mhz, enough, too_coarse;
     };
     for (const Rule rule :
-         {Rule{0.5, 3000, 3, 4}, Rule{0.5, 1000, 7.5, 12}, Rule{0.3, 300, 15, 45}}) {
+         {Rule{0.5, 3000, 3, 4}, Rule{0.5, 1000, 7.5, 12}, Rule{0.3, 300, 12, 45}}) {
         SCOPED_TRACE(std::to_string(rule.r_m) + " m at " + std::to_string(rule.mhz) + " MHz");
         Array a{{Element{4, 0, rule.r_m, 30, 1.0}, scatter}, rule.mhz, 12.5};
         const Truth truth(a);
