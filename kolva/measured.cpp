@@ -100,6 +100,8 @@ MeasuredReading read_measured(std::string_view directory) {
         ending.report = report;
     }
     run->input.close_quietly();
+    const Store& s = run->store;
+    reading.frequencies_seen.assign(s.FRQ + 1, s.FRQ + 1 + s.NFRQ);
     if (!reading.levels) reading.message = ending_words(ending, quiet.text());
     return reading;
 }

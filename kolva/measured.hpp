@@ -33,6 +33,9 @@ struct MeasuredLevels {
 struct MeasuredReading {
     std::optional<MeasuredLevels> levels; // absent when the run would stop
     std::string message;                  // then the run's own words
+    // The frequencies of the files read, also when the reading stopped: the
+    // list the directory would have had, as far as it got.
+    std::vector<double> frequencies_seen;
 };
 
 // Reads the antenna directory named as at kolva's prompt (relative to the
