@@ -33,7 +33,8 @@ struct Limit {
     bool applies_at(double frequency_mhz) const;
     // The value within the limit; an absent value never is.
     bool holds(std::optional<double> value) const;
-    // How it reads in a unit's list of failed limits: "peak_deg [-5, 5]".
+    // How it reads in a unit's list of failed limits: "peak_deg [-5, 5]",
+    // "hpbw_deg [, 80] at 150-160 MHz".
     std::string text() const;
 };
 

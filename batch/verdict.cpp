@@ -46,7 +46,7 @@ SummaryRow judged_row(const Table& t, const std::vector<std::string>& row,
         const std::string field = field_named(t, row, l.figure);
         if (l.holds(figure_value(field))) continue;
         if (!s.failed.empty()) s.failed += "; ";
-        s.failed += l.figure + " " + (field.empty() ? "missing" : field) + " outside " + l.text();
+        s.failed += l.text() + ": " + (field.empty() ? "missing" : field);
     }
     s.pass = s.failed.empty();
     return s;
