@@ -26,13 +26,15 @@ constexpr char style[] =
     ".note { color: #444; max-width: 60em; }\n"
     "section { margin-top: 1.5em; }\n";
 
-// What a unit failed, once per distinct reason, with its frequencies.
+// What a unit failed: a run that did not end with OK in its own words, once;
+// else each failing frequency on a line of its own.
 std::string failures(const UnitVerdict& u) {
+    if (u.status != "ok") return u.rows.empty() ? std::string() : xml_text(u.rows.front().failed);
     std::string s;
     for (const SummaryRow& r : u.rows) {
         if (r.pass) continue;
-        if (!s.empty()) s += "\n";
-        s += (r.frequency_mhz.empty() ? "" : r.frequency_mhz + " MHz: ") + r.failed;
+        if (!s.empty()) s += "<br>";
+        s += xml_text(r.frequency_mhz + " MHz: " + r.failed);
     }
     return s;
 }
@@ -45,12 +47,9 @@ std::string units_table(const std::vector<UnitVerdict>& units) {
     std::string s = "<table id=\"units\">\n<tr><th>unit</th><th>run</th><th>verdict</th>"
                     "<th>failed</th></tr>\n";
     for (const UnitVerdict* u : order) {
-        std::string why = xml_text(failures(*u));
-        for (std::size_t at; (at = why.find('\n')) != std::string::npos;)
-            why.replace(at, 1, "<br>");
         s += "<tr><td>" + xml_text(u->directory) + "</td><td>" + xml_text(u->status) +
-             "</td><td class=\"" + (u->pass ? "pass\">pass" : "fail\">fail") + "</td><td>" + why +
-             "</td></tr>\n";
+             "</td><td class=\"" + (u->pass ? "pass\">pass" : "fail\">fail") + "</td><td>" +
+             failures(*u) + "</td></tr>\n";
     }
     return s + "</table>\n";
 }

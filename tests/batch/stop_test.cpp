@@ -23,7 +23,9 @@ constexpr int units = 150;
 std::vector<std::string> make_line(const fs::path& root) {
     std::vector<std::string> dirs;
     for (int i = 0; i < units; ++i) {
-        const std::string dir = "P" + std::to_string(i) + "/DIPOLE";
+        std::string dir = "P";
+        dir += std::to_string(i);
+        dir += "/DIPOLE";
         fs::create_directories(root / dir);
         fs::copy(example, root / dir);
         dirs.push_back(dir);
