@@ -1,8 +1,9 @@
 #include "batch/pool.hpp"
 
+#include "batch/memory_file.hpp"
+
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <sys/wait.h>
@@ -35,24 +36,12 @@ void catch_stopping_signals() {
     }
 }
 
-std::string whole_file(std::FILE* f) {
-    std::string s;
-    if (std::fseek(f, 0, SEEK_SET) != 0) return s;
-    char buf[65536];
-    for (;;) {
-        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        s.append(buf, n);
-        if (n < sizeof buf) break;
-    }
-    return s;
-}
-
 struct Running {
     std::size_t index = 0;
-    std::FILE* result = nullptr;
+    int result = -1;
 };
 
-[[noreturn]] void be_the_unit(const std::string& dir, std::FILE* result,
+[[noreturn]] void be_the_unit(const std::string& dir, int result,
                               const std::function<UnitResult(const std::string&)>& work) {
     ::setpgid(0, 0);
     for (const int s : stopping_signals) std::signal(s, SIG_DFL);
@@ -62,13 +51,11 @@ struct Running {
     } catch (const std::exception& e) {
         text = "crashed\n" + std::string(e.what()) + "\n\n";
     }
-    const bool written =
-        std::fwrite(text.data(), 1, text.size(), result) == text.size() && std::fflush(result) == 0;
-    ::_exit(written ? 0 : 1);
+    ::_exit(write_all(result, text) ? 0 : 1);
 }
 
-UnitResult ended(int status, std::FILE* result, bool killed_by_batch) {
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return parse_result(whole_file(result));
+UnitResult ended(int status, int result, bool killed_by_batch) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return parse_result(file_text(result));
     UnitResult r;
     r.status = killed_by_batch ? "interrupted" : "crashed";
     if (WIFSIGNALED(status)) {
@@ -102,11 +89,11 @@ PoolRun run_units(const std::vector<std::string>& dirs, int jobs,
     bool forwarded = false;
     for (;;) {
         while (first_signal == 0 && next < dirs.size() && running.size() < std::size_t(jobs)) {
-            std::FILE* result = std::tmpfile();
-            const pid_t pid = result ? ::fork() : -1;
+            const int result = memory_file("kolva-unit-result");
+            const pid_t pid = result >= 0 ? ::fork() : -1;
             if (pid == 0) be_the_unit(dirs[next], result, work);
             if (pid < 0) {
-                if (result) std::fclose(result);
+                if (result >= 0) ::close(result);
                 pool.results[next].status = "crashed";
                 pool.results[next].words =
                     std::string("cannot start the unit: ") + std::strerror(errno);
@@ -132,7 +119,7 @@ PoolRun run_units(const std::vector<std::string>& dirs, int jobs,
         if (it == running.end()) continue;
         const std::size_t index = it->second.index;
         pool.results[index] = ended(status, it->second.result, forwarded);
-        std::fclose(it->second.result);
+        ::close(it->second.result);
         running.erase(it);
         done(index, pool.results[index]);
     }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "batch/csv.hpp"
+#include "batch/memory_file.hpp"
 #include "kolva/driver.hpp"
 #include "kolva/measured.hpp"
 #include "kolva/run_ending.hpp"
@@ -33,42 +34,29 @@ namespace fs = std::filesystem;
 // frequencies. After them the input ends, which ends a wait as well.
 constexpr int most_pauses = 5;
 
-std::string whole_file(std::FILE* f) {
-    std::string s;
-    if (std::fseek(f, 0, SEEK_SET) != 0) return s;
-    char buf[65536];
-    for (;;) {
-        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        s.append(buf, n);
-        if (n < sizeof buf) break;
-    }
-    return s;
-}
-
 struct Dialogue {
     kolva::RunEnding ending;
     std::string console;
 };
 
 // The operator's line and Enters come from a pipe (they fit its buffer);
-// the console text goes to a temporary file, however long the echo.
+// the console text goes to a file in memory, however long the echo.
 Dialogue run_dialogue_on(const std::string& typed) {
     int in[2];
-    std::FILE* out = std::tmpfile();
-    if (!out || ::pipe(in) != 0) throw std::string("no pipe or temporary file for the console");
+    const int out = memory_file("kolva-console");
+    if (out < 0 || ::pipe(in) != 0) throw std::string("no pipe or memory file for the console");
     const std::string lines = typed + "\n" + std::string(most_pauses, '\n');
-    if (::write(in[1], lines.data(), lines.size()) != static_cast<ssize_t>(lines.size()))
-        throw std::string("cannot feed the console");
+    if (!write_all(in[1], lines)) throw std::string("cannot feed the console");
     ::close(in[1]);
     Dialogue d;
     {
-        const auto console = std::make_unique<textio::Console>(in[0], fileno(out));
+        const auto console = std::make_unique<textio::Console>(in[0], out);
         textio::install_interrupt_handler();
         d.ending = kolva::run_dialogue(*console);
     }
     ::close(in[0]);
-    d.console = whole_file(out);
-    std::fclose(out);
+    d.console = file_text(out);
+    ::close(out);
     return d;
 }
 
