@@ -63,20 +63,36 @@ MeasuredLevels levels_of(const Store& s) {
 }
 
 std::string name_problem(std::string_view directory) {
-    if (directory.empty()) return "no directory name";
+    if (directory.empty() || directory == "." || directory == "..") return "no directory name";
     if (directory.size() > longest_name) return "Directory name too long";
     if (directory.find(' ') != std::string_view::npos) return "a directory name ends at a blank";
     return {};
 }
 
-} // namespace
+// The folder that holds the directory is the current one while it lives.
+class InFolder {
+public:
+    explicit InFolder(const std::filesystem::path& folder) {
+        if (folder.empty()) return;
+        here_ = std::filesystem::current_path(error_);
+        if (!error_) std::filesystem::current_path(folder, error_);
+        moved_ = !error_;
+    }
+    ~InFolder() {
+        std::error_code ignored;
+        if (moved_) std::filesystem::current_path(here_, ignored);
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+    const std::error_code& error() const { return error_; }
 
-double MeasuredLevels::level_db(std::size_t j, std::size_t k) const {
-    const std::complex<double> c = received[j][k];
-    return 20.0 * std::log10(std::sqrt(c.real() * c.real() + c.imag() * c.imag()));
-}
+private:
+    std::filesystem::path here_;
+    std::error_code error_;
+    bool moved_ = false;
+};
 
-MeasuredReading read_measured(std::string_view directory) {
+MeasuredReading read_from_here(std::string_view directory) {
     MeasuredReading reading;
     reading.message = name_problem(directory);
     if (!reading.message.empty()) return reading;
@@ -104,6 +120,26 @@ MeasuredReading read_measured(std::string_view directory) {
     reading.frequencies_seen.assign(s.FRQ + 1, s.FRQ + 1 + s.NFRQ);
     if (!reading.levels) reading.message = ending_words(ending, quiet.text());
     return reading;
+}
+
+} // namespace
+
+double MeasuredLevels::level_db(std::size_t j, std::size_t k) const {
+    const std::complex<double> c = received[j][k];
+    return 20.0 * std::log10(std::sqrt(c.real() * c.real() + c.imag() * c.imag()));
+}
+
+MeasuredReading read_measured(const std::filesystem::path& path) {
+    std::filesystem::path p = path.lexically_normal();
+    if (p.filename().empty()) p = p.parent_path();
+    const InFolder folder(p.parent_path());
+    if (folder.error()) {
+        MeasuredReading reading;
+        reading.message =
+            "cannot enter " + p.parent_path().string() + ": " + folder.error().message();
+        return reading;
+    }
+    return read_from_here(p.filename().string());
 }
 
 } // namespace kolva

@@ -10,6 +10,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,8 +39,10 @@ struct MeasuredReading {
     std::vector<double> frequencies_seen;
 };
 
-// Reads the antenna directory named as at kolva's prompt (relative to the
-// current directory, at most 68 characters, no blank).
-MeasuredReading read_measured(std::string_view directory);
+// Reads the antenna directory at `path` as kolva reads it when its name is
+// typed at the prompt in the folder that holds it: the name (at most 68
+// characters, no blank) is looked up in that folder, which is the current
+// directory for the time of the call.
+MeasuredReading read_measured(const std::filesystem::path& path);
 
 } // namespace kolva

@@ -1,6 +1,7 @@
 // The received levels of an antenna directory read by the run's own phases,
 // and how a run ends, against directories written here from a formula.
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -65,6 +66,21 @@ TEST(MeasuredLevels, AreTheFilesDecibelsPerSeriesAndFrequency) {
     }
 }
 
+// The name is looked up in its folder, as at kolva's prompt there: a long
+// path to a short name is read, and the current directory is as it was.
+TEST(MeasuredLevels, AreReadInTheFolderThatHoldsTheDirectory) {
+    e2e::TempDir t;
+    const std::string deep = std::string(40, 'd') + "/" + std::string(40, 'e');
+    write_antenna(t, deep + "/ANT");
+    const auto before = std::filesystem::current_path();
+    const kolva::MeasuredReading r = kolva::read_measured(t.path() + "/" + deep + "/ANT/");
+    EXPECT_TRUE(r.levels) << r.message;
+    EXPECT_EQ(std::filesystem::current_path(), before);
+    EXPECT_EQ(kolva::read_measured(t.path() + "/nowhere/ANT").message,
+              "cannot enter " + t.path() + "/nowhere: No such file or directory");
+    EXPECT_EQ(std::filesystem::current_path(), before);
+}
+
 TEST(MeasuredLevels, AStoppedReadingGivesTheRunsOwnWords) {
     e2e::TempDir t;
     write_antenna(t, "ANT", 1800);
@@ -73,12 +89,12 @@ TEST(MeasuredLevels, AStoppedReadingGivesTheRunsOwnWords) {
     // The faulty record is the fourth of 1800's file: the reader shows it,
     // then the run names the file and the record.
     const std::string line = e2e::text_and_int("LINE NUMBER IS ", 4);
-    EXPECT_EQ(r.message, "150.0 0 -20.0 dx 10.0 deg / ERROR IN FILE " + t.path() +
-                             "/ANT\\1800.DAT / " + line.substr(line.find_first_not_of(' ')));
+    EXPECT_EQ(r.message, "150.0 0 -20.0 dx 10.0 deg / ERROR IN FILE ANT\\1800.DAT / " +
+                             line.substr(line.find_first_not_of(' ')));
 
     const kolva::MeasuredReading missing = kolva::read_measured(t.path() + "/NONE");
     ASSERT_FALSE(missing.levels);
-    EXPECT_EQ(missing.message, "COULD NOT FIND FILE:" + t.path() + "/NONE\\ANTPAR.TXT");
+    EXPECT_EQ(missing.message, "COULD NOT FIND FILE:NONE\\ANTPAR.TXT");
 
     EXPECT_EQ(kolva::read_measured(std::string(69, 'a')).message, "Directory name too long");
     EXPECT_FALSE(kolva::read_measured("A B").levels);
