@@ -14,6 +14,7 @@
 #include "plot/analysis.hpp"
 #include "plot/cmplxamp_file.hpp"
 #include "plot/compare.hpp"
+#include "plot/gain.hpp"
 #include "plot/input_file.hpp"
 #include "plot/levels.hpp"
 #include "plot/output_folder.hpp"
@@ -55,6 +56,11 @@ constexpr char usage_text[] =
     "                    standard output for -\n"
     "  --compare OTHER   compare with a second measurement (a directory or its\n"
     "                    CMPLXAMP.TXT): the frequencies and angles both hold\n"
+    "  --gain-reference REFDIR  with --reference-gain TABLE.csv: the gain by\n"
+    "                    substitution against the reference antenna measured\n"
+    "                    in REFDIR, whose gain TABLE.csv gives (frequency_mhz,\n"
+    "                    gain_dbi); adds gain_dbi and gain_dbd to the figures\n"
+    "  --reference-gain TABLE.csv  the reference antenna's gain table\n"
     "  --no-plots        write no plots and no index.html; with --csv or\n"
     "                    --figures, only the tables, without them, only check\n"
     "                    the file\n"
@@ -71,6 +77,7 @@ struct Options {
     std::optional<std::string> csv;
     std::optional<std::string> figures;
     std::optional<std::string> compare;
+    std::optional<std::string> gain_reference, reference_gain;
     double floor_db = default_floor_db;
     bool plots = true;
 };
@@ -129,6 +136,10 @@ Options parse(const std::vector<std::string>& args, bool& help, bool& version) {
             o.figures = *figures;
         } else if (auto other = value("--compare"); other) {
             o.compare = *other;
+        } else if (auto ref = value("--gain-reference"); ref) {
+            o.gain_reference = *ref;
+        } else if (auto table = value("--reference-gain"); table) {
+            o.reference_gain = *table;
         } else if (auto floor = value("--floor"); floor) {
             o.floor_db = parse_floor(*floor);
         } else {
@@ -143,6 +154,8 @@ Options parse(const std::vector<std::string>& args, bool& help, bool& version) {
     if (o.csv && o.csv->empty()) throw UsageError{"--csv: empty file name"};
     if (o.figures && o.figures->empty()) throw UsageError{"--figures: empty file name"};
     if (o.compare && o.compare->empty()) throw UsageError{"--compare: empty name"};
+    if (o.gain_reference.has_value() != o.reference_gain.has_value())
+        throw UsageError{"--gain-reference and --reference-gain go together"};
     if (o.csv && o.figures && *o.csv == "-" && *o.figures == "-") {
         throw UsageError{"--csv - and --figures -: only one table can go to standard output"};
     }
@@ -243,7 +256,20 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     const std::vector<kolva_pattern::Figures> figures = file_figures(file);
     // Both tables, for the folder and for --csv and --figures.
     const std::string values_table = csv_table(file);
-    const std::string figures_table = figures_csv(file, figures);
+    std::string figures_table = figures_csv(file, figures);
+    std::vector<double> gain;
+    if (o.gain_reference) {
+        if (!m.is_dir) {
+            throw PlotError{"--gain-reference: " + o.input +
+                            " is a file; the gain needs the antenna directory, whose measurement "
+                            "files hold the received level"};
+        }
+        const GainReference ref = read_gain_reference(*o.gain_reference, *o.reference_gain);
+        gain = substitution_gain(measured_levels(o.input), ref);
+        figures_table = with_gain_columns(figures_table, gain);
+        report << "Gain by substitution against " << *o.gain_reference << " (" << *o.reference_gain
+               << ")\n";
+    }
 
     // The comparison is settled before anything is written: with nothing in
     // common there is no report to write.
@@ -287,6 +313,10 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
         Report page;
         page.file = &file;
         page.figures = &figures;
+        if (o.gain_reference) {
+            page.gain_dbi = &gain;
+            page.gain_reference = *o.gain_reference;
+        }
         if (f > 0) {
             folder.write(overlay_file_name, overlay_svg(file, o.floor_db));
             for (const FigurePlot& p : figure_plots(file, figures)) {

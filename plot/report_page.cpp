@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "plot/analysis.hpp"
+#include "plot/gain.hpp"
 #include "plot/plots.hpp"
 #include "plot/text.hpp"
 
@@ -111,6 +112,22 @@ std::string figures_table(const ComplexAmplitudeFile& file, const std::vector<Fi
     return s + "</tbody>\n</table>\n";
 }
 
+// The gain by substitution, frequency by frequency, with its equation.
+std::string gain_table(const Report& r) {
+    std::string s = "<h2>Gain</h2>\n<table class=\"gain\">\n<thead><tr><th>frequency</th>"
+                    "<th>gain (dBi)</th><th>gain (dBd)</th></tr></thead>\n<tbody>\n";
+    for (std::size_t j = 0; j < r.gain_dbi->size(); ++j) {
+        const double g = (*r.gain_dbi)[j];
+        s += "<tr><td>" + short_decimal(r.file->frequencies_mhz[j]) + " MHz</td><td>" +
+             fixed(g, 2) + "</td><td>" + fixed(g - dipole_dbi, 2) + "</td></tr>\n";
+    }
+    return s + "</tbody>\n</table>\n<p class=\"note\">By substitution against the reference " +
+           xml_text(r.gain_reference) +
+           ": G = G<sub>ref</sub> + L &#8722; L<sub>ref</sub>, with L the peak received level of "
+           "each directory's angle cut as measured, and G<sub>ref</sub> the reference's gain "
+           "table interpolated linearly in frequency; dBd = dBi &#8722; 2.15.</p>\n";
+}
+
 std::string comparison_table(const Report& r) {
     const Comparison& c = *r.comparison;
     std::string s = "<table class=\"comparison\">\n<thead><tr><th rowspan=\"2\">frequency</th>"
@@ -183,6 +200,8 @@ std::string report_html(const Report& r) {
          "the peak): its distance from the turntable axis, and the turntable angle at which it "
          "faces the transmitter (at the peak's angle: in front of the axis, towards the beam). "
          "n/a: the data cannot give the figure (hover for why).</p>\n";
+
+    if (r.gain_dbi) s += gain_table(r);
 
     s += "<h2>All frequencies</h2>\n<div class=\"plots\">\n";
     s += image(overlay_file_name, "All frequencies on one polar plot");
