@@ -121,13 +121,21 @@ TEST(Gain, AFrequencyOutsideTheTableOrTheReferenceIsNamedAndNothingIsWritten) {
     Levels more = reference_levels;
     more[175] = -33.0;
     write_antenna(s.t, "WIDE", more);
+    const Levels between = {{140, -30.0}, {155, -31.0}, {160, -32.5}};
+    write_antenna(s.t, "BETWEEN", between);
     s.t.write("narrow.csv", "145,2\n160,2.1\n");
+    s.t.write("low.csv", "130,2\n155,2.1\n");
     struct Case {
         std::string aut, table, message;
     };
     const Case cases[] = {
         {"SAME", "narrow.csv",
          "kolva-plot: 140 MHz is outside the reference's gain table narrow.csv (145 to 160 MHz)\n"},
+        {"SAME", "low.csv",
+         "kolva-plot: 160 MHz is outside the reference's gain table low.csv (130 to 155 MHz)\n"},
+        {"BETWEEN", "table.csv",
+         "kolva-plot: 155 MHz is not a frequency of the reference REF: both must be measured at "
+         "the same frequencies\n"},
         {"WIDE", "table.csv",
          "kolva-plot: 175 MHz is not a frequency of the reference REF: both must be measured at "
          "the same frequencies\n"},
