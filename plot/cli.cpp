@@ -55,7 +55,10 @@ constexpr char usage_text[] =
     "  --csv FILE        also write every value as one CSV table to FILE, or to\n"
     "                    standard output for -\n"
     "  --compare OTHER   compare with a second measurement (a directory or its\n"
-    "                    CMPLXAMP.TXT): the frequencies and angles both hold\n"
+    "                    CMPLXAMP.TXT): the frequencies and angles both hold; the\n"
+    "                    received levels when both are directories, else each\n"
+    "                    relative to its own peak; differences are this\n"
+    "                    measurement less OTHER\n"
     "  --gain-reference REFDIR  with --reference-gain TABLE.csv: the gain by\n"
     "                    substitution against the reference antenna measured\n"
     "                    in REFDIR, whose gain TABLE.csv gives (frequency_mhz,\n"
@@ -235,6 +238,30 @@ Measurement read_measurement(const std::string& name, std::ostream& err) {
     return m;
 }
 
+// Two antenna directories are compared at their received levels, so that a
+// change of level shows; with a file on either side, or measurement files
+// that cannot be read, each side relative to its own peak.
+Comparison compare_levels(const Measurement& first, const std::string& first_name,
+                          const Measurement& second, const std::string& second_name,
+                          std::ostream& err) {
+    if (first.is_dir && second.is_dir) {
+        const kolva::MeasuredReading a = kolva::read_measured(first_name);
+        const kolva::MeasuredReading b = kolva::read_measured(second_name);
+        if (a.levels && b.levels) {
+            Comparison c = compare(at_received_level(first.file, *a.levels, first_name),
+                                   at_received_level(second.file, *b.levels, second_name));
+            c.absolute = true;
+            return c;
+        }
+        err << "kolva-plot: "
+            << (a.levels ? second_name + ": " + b.message : first_name + ": " + a.message)
+            << ": compared relative to each side's peak\n";
+    }
+    Comparison c = compare(first.file, second.file);
+    each_to_its_peak(c);
+    return c;
+}
+
 std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -277,7 +304,7 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     std::vector<kolva_pattern::Figures> first_figures, second_figures;
     if (o.compare) {
         const Measurement other = read_measurement(*o.compare, err);
-        comparison = compare(file, other.file);
+        comparison = compare_levels(m, o.input, other, *o.compare, err);
         if (const std::string line = one_sided_line(*comparison, o.input, *o.compare);
             !line.empty()) {
             err << "kolva-plot: " << line << "\n";
