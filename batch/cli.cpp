@@ -40,6 +40,10 @@ constexpr char usage_text[] =
     "                    (default: standard output; - for it)\n"
     "  --report FILE     also write the batch report page (HTML) to FILE\n"
     "  -j, --jobs N      run N units at once (default: the processors)\n"
+    "  --gain-reference REFDIR  with --reference-gain TABLE.csv: each unit's\n"
+    "                    gain by substitution against the reference antenna\n"
+    "                    measured in REFDIR (the figures gain_dbi and gain_dbd)\n"
+    "  --reference-gain TABLE.csv  the reference's gain, frequency_mhz,gain_dbi\n"
     "  -h, --help        show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
@@ -49,7 +53,7 @@ constexpr char usage_text[] =
     "ends by that signal.\n";
 
 struct Options {
-    std::optional<std::string> limits, summary, report;
+    std::optional<std::string> limits, summary, report, gain_reference, reference_gain;
     int jobs = 0;
     std::vector<std::string> dirs;
     bool help = false, version = false;
@@ -98,6 +102,10 @@ Options parse(const std::vector<std::string>& args) {
             o.summary = *s;
         } else if (auto r = value("--report")) {
             o.report = *r;
+        } else if (auto g = value("--gain-reference")) {
+            o.gain_reference = *g;
+        } else if (auto t = value("--reference-gain")) {
+            o.reference_gain = *t;
         } else if (auto j = value("-j")) {
             o.jobs = parse_jobs(*j);
         } else if (auto jobs = value("--jobs")) {
@@ -112,6 +120,8 @@ Options parse(const std::vector<std::string>& args) {
         if (*name && (*name)->empty()) throw UsageError{"an option's file name is empty"};
     }
     if (o.report && *o.report == "-") throw UsageError{"--report: the page needs a file name"};
+    if (o.gain_reference.has_value() != o.reference_gain.has_value())
+        throw UsageError{"--gain-reference and --reference-gain go together"};
     return o;
 }
 
@@ -151,13 +161,19 @@ private:
 };
 
 int run_batch(const Options& o) {
-    const std::vector<std::string> columns = figure_columns();
+    const std::vector<std::string> columns = figure_columns(o.gain_reference.has_value());
     const std::vector<Limit> limits =
         o.limits ? read_limits(*o.limits, columns) : std::vector<Limit>{};
     const int jobs = o.jobs > 0 ? o.jobs : std::max(1, int(std::thread::hardware_concurrency()));
     std::vector<UnitVerdict> verdicts(o.dirs.size());
     Progress progress(o.dirs.size());
-    const PoolRun pool = run_units(o.dirs, jobs, run_unit, [&](std::size_t i, const UnitResult& r) {
+    // The reference is read once, here, before any unit changes its folder.
+    std::optional<kolva_plot::GainReference> reference;
+    if (o.gain_reference)
+        reference = kolva_plot::read_gain_reference(*o.gain_reference, *o.reference_gain);
+    const kolva_plot::GainReference* ref = reference ? &*reference : nullptr;
+    const auto work = [ref](const std::string& dir) { return run_unit(dir, ref); };
+    const PoolRun pool = run_units(o.dirs, jobs, work, [&](std::size_t i, const UnitResult& r) {
         verdicts[i] = judge(o.dirs[i], r, limits, columns);
         progress.unit_done(verdicts[i].pass);
     });

@@ -82,6 +82,19 @@ std::string figures_of(const fs::path& dir) {
     return kolva_plot::figures_csv(*file, kolva_plot::file_figures(*file));
 }
 
+// The figures with the unit's gain; without it, when the unit and the
+// reference do not fit, the columns stay empty and the reason is kept.
+std::string with_gain(UnitResult& r, const std::string& name,
+                      const kolva_plot::GainReference& reference) {
+    std::vector<double> gain;
+    try {
+        gain = kolva_plot::substitution_gain(kolva_plot::measured_levels(name), reference);
+    } catch (const kolva_plot::PlotError& e) {
+        r.gain_error = "no gain: " + e.text;
+    }
+    return kolva_plot::with_gain_columns(r.figures_csv, gain);
+}
+
 void block_stopping_signals() {
     sigset_t s;
     sigemptyset(&s);
@@ -91,7 +104,7 @@ void block_stopping_signals() {
 
 } // namespace
 
-UnitResult run_unit(const std::string& dir) {
+UnitResult run_unit(const std::string& dir, const kolva_plot::GainReference* reference) {
     UnitResult r;
     fs::path path = fs::path(dir).lexically_normal();
     if (path.filename().empty()) path = path.parent_path();
@@ -123,6 +136,7 @@ UnitResult run_unit(const std::string& dir) {
         if (d.ending.kind == kolva::RunEnding::Kind::ok) {
             r.status = "ok";
             r.figures_csv = figures_of(name);
+            if (reference) r.figures_csv = with_gain(r, name, *reference);
         } else {
             r.status = d.ending.kind == kolva::RunEnding::Kind::stopped ? "stopped" : "reported";
             r.frequencies_mhz = kolva::read_measured(name).frequencies_seen;
@@ -138,7 +152,7 @@ UnitResult run_unit(const std::string& dir) {
 }
 
 std::string result_text(const UnitResult& r) {
-    std::string s = r.status + "\n" + r.words + "\n";
+    std::string s = r.status + "\n" + r.words + "\n" + r.gain_error + "\n";
     for (const double f : r.frequencies_mhz) s += kolva_plot::short_decimal(f) + " ";
     return s + "\n" + r.figures_csv;
 }
@@ -153,6 +167,7 @@ UnitResult parse_result(std::string_view text) {
     };
     r.status = line();
     r.words = line();
+    r.gain_error = line();
     const std::string frequencies = line();
     for (std::size_t at = 0; at < frequencies.size();) {
         const std::size_t end = frequencies.find(' ', at);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "plot/gain.hpp"
+
 namespace kolva_batch {
 
 struct UnitResult {
@@ -17,8 +19,12 @@ struct UnitResult {
     // during it), not-run (the batch was stopped before it).
     std::string status;
     std::string words; // "OK", kolva's message or what went wrong
-    // kolva-plot's figures table of the unit's CMPLXAMP.TXT, when ok.
+    // kolva-plot's figures table of the unit's CMPLXAMP.TXT, when ok, with
+    // gain_dbi and gain_dbd when a gain reference is given.
     std::string figures_csv;
+    // Why the gain could not be given (a frequency outside the reference's
+    // table or not among its frequencies); empty when it was, or not asked.
+    std::string gain_error;
     // When the run did not end with OK: the frequencies of the files read
     // before it stopped, in MHz (empty when none was read).
     std::vector<double> frequencies_mhz;
@@ -27,8 +33,8 @@ struct UnitResult {
 // Runs the unit in the current process, which it changes: its current
 // directory, its signal handlers and kolva's run state. Writes the console
 // text whole to DIR/kolva.log (through a temporary, never through a link)
-// when DIR is a directory.
-UnitResult run_unit(const std::string& dir);
+// when DIR is a directory. With a reference, the gain by substitution.
+UnitResult run_unit(const std::string& dir, const kolva_plot::GainReference* reference);
 
 // The result as text and back, for the parent of the process that ran it.
 std::string result_text(const UnitResult& r);

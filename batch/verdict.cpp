@@ -5,6 +5,7 @@
 
 #include "batch/csv.hpp"
 #include "plot/analysis.hpp"
+#include "plot/gain.hpp"
 #include "plot/text.hpp"
 
 namespace kolva_batch {
@@ -54,8 +55,9 @@ SummaryRow judged_row(const Table& t, const std::vector<std::string>& row,
 
 } // namespace
 
-std::vector<std::string> figure_columns() {
-    const std::string header = kolva_plot::figures_csv({}, {});
+std::vector<std::string> figure_columns(bool gain) {
+    std::string header = kolva_plot::figures_csv({}, {});
+    if (gain) header = kolva_plot::with_gain_columns(header, {});
     std::vector<std::string> columns = csv_fields(csv_lines(header).front());
     columns.erase(columns.begin()); // frequency_mhz
     return columns;
@@ -76,7 +78,13 @@ UnitVerdict judge(const std::string& directory, const UnitResult& result,
     u.status = result.status;
     if (result.status == "ok") {
         const Table t = table_of(result.figures_csv);
-        for (const auto& row : t.rows) u.rows.push_back(judged_row(t, row, limits, columns));
+        for (const auto& row : t.rows) {
+            u.rows.push_back(judged_row(t, row, limits, columns));
+            SummaryRow& s = u.rows.back();
+            if (result.gain_error.empty()) continue;
+            s.failed = result.gain_error + (s.failed.empty() ? "" : "; " + s.failed);
+            s.pass = false;
+        }
     } else {
         for (const double f : result.frequencies_mhz) {
             SummaryRow s;

@@ -27,8 +27,8 @@ struct UnitVerdict {
 };
 
 // The figure columns of the summary: kolva-plot's figures table less its
-// frequency, in its order.
-std::vector<std::string> figure_columns();
+// frequency, in its order, and gain_dbi and gain_dbd with a gain reference.
+std::vector<std::string> figure_columns(bool gain);
 
 UnitVerdict judge(const std::string& directory, const UnitResult& result,
                   const std::vector<Limit>& limits, const std::vector<std::string>& columns);

@@ -256,4 +256,64 @@ TEST(Batch, ExitStatusAndTheLimitsFile) {
     EXPECT_EQ(rows[1].at("failed"), "cannot enter NOWHERE: No such file or directory");
 }
 
+// The gain of each unit by substitution against a reference measured with
+// the same set-up: a unit that is the reference gives the table, one behind
+// a 3 dB attenuator 3.00 dB less, and a limit on the gain judges them.
+TEST(Batch, GainBySubstitution) {
+    e2e::TempDir t;
+    const fs::path root = t.path();
+    fs::copy(example, root / "REF");
+    fs::copy(example, root / "SAME");
+    fs::copy(example, root / "ATT");
+    for (const auto& e : fs::directory_iterator(root / "ATT")) {
+        std::string text = e2e::read_file(e.path().string());
+        std::string out;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            std::string line = text.substr(at, end - at + 1);
+            at = end + 1;
+            const std::size_t db = line.find(" dB");
+            if (e.path().extension() == ".DAT" && db != std::string::npos) {
+                const std::size_t from = line.rfind(' ', db - 1) + 1;
+                char level[32];
+                std::snprintf(level, sizeof level, "%.3f",
+                              std::stod(line.substr(from, db - from)) - 3.0);
+                line = line.substr(0, from) + level + line.substr(db);
+            }
+            out += line;
+        }
+        std::ofstream(e.path(), std::ios::binary) << out;
+    }
+    // 2.0 dBi at 140 MHz rising by 0.01 dB a MHz.
+    t.write("ref.csv", "frequency_mhz,gain_dbi\n140,2.0\n160,2.2\n");
+    t.write("limits.csv", "gain_dbi,1,\n");
+    const batch_test::Outcome o =
+        run_batch(t.path(), {"--gain-reference", "REF", "--reference-gain", "ref.csv", "--limits",
+                             "limits.csv", "SAME", "ATT"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    const auto rows = summary_rows(o.out);
+    ASSERT_EQ(rows.size(), 10u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double f = std::stod(rows[i].at("frequency_mhz"));
+        const double table = 2.0 + (f - 140) * 0.01;
+        const bool attenuated = i >= 5;
+        EXPECT_NEAR(std::stod(rows[i].at("gain_dbi")), attenuated ? table - 3 : table, 0.0005);
+        EXPECT_NEAR(std::stod(rows[i].at("gain_dbd")), (attenuated ? table - 3 : table) - 2.15,
+                    0.0005);
+        EXPECT_EQ(rows[i].at("verdict"), attenuated ? "fail" : "pass");
+    }
+    // A frequency outside the table: the unit fails and says why.
+    t.write("narrow.csv", "145,2\n160,2.2\n");
+    const auto narrow = summary_rows(
+        run_batch(t.path(), {"--gain-reference", "REF", "--reference-gain", "narrow.csv", "SAME"})
+            .out);
+    ASSERT_EQ(narrow.size(), 5u);
+    EXPECT_EQ(narrow[0].at("gain_dbi"), "");
+    EXPECT_EQ(narrow[0].at("failed"), "no gain: 140 MHz is outside the reference's gain table "
+                                      "narrow.csv (145 to 160 MHz)");
+    EXPECT_EQ(run_batch(t.path(), {"--gain-reference", "REF", "SAME"}).status, 2);
+    // A limit on the gain needs the reference.
+    EXPECT_EQ(run_batch(t.path(), {"--limits", "limits.csv", "SAME"}).status, 2);
+}
+
 } // namespace
