@@ -309,6 +309,7 @@ TEST(Batch, GainBySubstitution) {
             .out);
     ASSERT_EQ(narrow.size(), 5u);
     EXPECT_EQ(narrow[0].at("gain_dbi"), "");
+    EXPECT_EQ(narrow[0].at("verdict"), "fail");
     EXPECT_EQ(narrow[0].at("failed"), "no gain: 140 MHz is outside the reference's gain table "
                                       "narrow.csv (145 to 160 MHz)");
     EXPECT_EQ(run_batch(t.path(), {"--gain-reference", "REF", "SAME"}).status, 2);

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <map>
 #include <pty.h>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "batch_binary.hpp"
 
@@ -105,6 +107,66 @@ TEST(BatchStop, ASignalAtARandomInstantLeavesEveryUnitWholeOrUntouched) {
         if (done > 0 && not_run > 0) ++cut_in_the_middle;
     }
     EXPECT_GE(cut_in_the_middle, 3) << "too few signals came in the middle of a batch";
+}
+
+// A second signal ends the running units too: kolva meets SIGTERM by
+// removing its temporary, so a unit is done whole, interrupted with its
+// directory as it was, or not run; no temporary is left.
+TEST(BatchStop, ASecondSignalEndsTheRunningUnits) {
+    const std::string cmplxamp = plain_cmplxamp();
+    const std::set<std::string> inputs = names_in(example);
+    e2e::TempDir t;
+    std::vector<std::string> args = {"-j", "8", "--summary", "s.csv"};
+    const std::vector<std::string> dirs = make_line(t.path());
+    args.insert(args.end(), dirs.begin(), dirs.end());
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 2);
+        if (::chdir(t.path().c_str()) != 0) ::_exit(127);
+        std::vector<char*> argv{const_cast<char*>(KOLVA_BATCH_BINARY)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(KOLVA_BATCH_BINARY, argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    // Once the first unit is written, twice SIGTERM.
+    while (!t.exists(dirs[0] + "/kolva.log"))
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ::kill(pid, SIGTERM);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(out[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    const auto rows = summary_rows(t.read("s.csv"));
+    std::size_t r = 0;
+    std::map<std::string, int> seen;
+    for (const std::string& dir : dirs) {
+        ASSERT_LT(r, rows.size());
+        const std::string status_text = rows[r].at("status");
+        ++seen[status_text];
+        std::set<std::string> expected = inputs;
+        if (status_text == "ok") {
+            expected.insert({"CMPLXAMP.TXT", "kolva.log"});
+            EXPECT_EQ(t.read(dir + "/CMPLXAMP.TXT"), cmplxamp) << dir;
+            r += 5;
+        } else {
+            EXPECT_TRUE(status_text == "interrupted" || status_text == "not-run") << status_text;
+            // Killed in kolva's run: the run's output as it was (none), or
+            // complete if the kill came after its rename.
+            if (t.exists(dir + "/CMPLXAMP.TXT")) {
+                expected.insert("CMPLXAMP.TXT");
+                EXPECT_EQ(t.read(dir + "/CMPLXAMP.TXT"), cmplxamp) << dir;
+            }
+            r += 1;
+        }
+        EXPECT_EQ(names_in(fs::path(t.path()) / dir), expected) << dir;
+    }
+    EXPECT_GT(seen["ok"], 0);
+    EXPECT_GT(seen["not-run"], 0);
 }
 
 TEST(BatchStop, AProgressLineOnATerminalOnly) {
