@@ -39,6 +39,8 @@ fresh_line() {
 }
 
 now() { date +%s.%N; }
+# a - b, and a / b, in seconds.
+minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a - b }'; }
 
 loop_times=() batch_times=()
 for round in $(seq 1 "$rounds"); do
@@ -50,13 +52,13 @@ for round in $(seq 1 "$rounds"); do
       (cd "$d" && echo DIPOLE | "$1" >DIPOLE/kolva.log)
       "$2" --no-plots --figures - "${d}DIPOLE" >"${d}figures.csv" 2>/dev/null
     done' loop "$kolva" "$plot"
-  loop_times+=("$(echo "$(now) - $start" | bc)")
+  loop_times+=("$(minus "$(now)" "$start")")
   cd "$top"
   fresh_line
   cd "$work/line"
   start=$(now)
   "${pin[@]}" "$batch" --summary summary.csv P*/DIPOLE 2>/dev/null || true
-  batch_times+=("$(echo "$(now) - $start" | bc)")
+  batch_times+=("$(minus "$(now)" "$start")")
   cd "$top"
   echo "round $round: loop ${loop_times[-1]} s, kolva-batch ${batch_times[-1]} s"
 done
@@ -64,9 +66,9 @@ done
 median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
 loop=$(median "${loop_times[@]}")
 batch_s=$(median "${batch_times[@]}")
-ratio=$(echo "scale=4; $batch_s / $loop" | bc)
+ratio=$(awk -v a="$batch_s" -v b="$loop" 'BEGIN { printf "%.3f", a / b }')
 echo "$units units, $("${pin[@]}" nproc) processors: loop $loop s, kolva-batch $batch_s s (medians of $rounds), ratio $ratio"
-if (($(echo "$ratio > 0.25" | bc))); then
+if awk -v r="$ratio" 'BEGIN { exit !(r > 0.25) }'; then
   echo "batch_line.sh: kolva-batch took more than a quarter of the loop's time" >&2
   exit 1
 fi
