@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "pattern/cut.hpp"
@@ -36,8 +37,14 @@ namespace kolva_pattern {
 
 struct PhaseCentre {
     double distance_m;    // r, 0 or more
-    double direction_deg; // alpha, in [0, 360)
+    double direction_deg; // alpha, in [0, 360); meaningful only when has_direction
     double rms_deg;       // power-weighted RMS of the phase the fit leaves
+    // The standard errors of r and alpha from the fit's residual and its
+    // normal matrix. A distance no larger than its standard error could lie
+    // on either side of the axis: it has no direction.
+    double distance_se_m = 0;
+    double direction_se_deg = 0;
+    bool has_direction = true;
     // The fitted phase phi0 + a cos + b sin, in radians, on the branch of
     // the main lobe's unwrapped phase.
     double phi0_rad, a_rad, b_rad;
@@ -54,6 +61,16 @@ std::vector<std::size_t> main_lobe(const Cut& cut);
 // The phase centre of the cut at the given frequency (MHz), or nothing
 // when the main lobe has fewer than four points or the fit has no single
 // answer.
-std::optional<PhaseCentre> phase_centre(const Cut& cut, double frequency_mhz);
+// When there is none and `why` is given, it is set to the words of
+// no_centre_reason.
+std::optional<PhaseCentre> phase_centre(const Cut& cut, double frequency_mhz,
+                                        std::string* why = nullptr);
+
+// Why the cut gives no phase centre, in words for the table, the page and
+// stderr: its main lobe's phase steps by more than a quarter turn between
+// neighbours (too coarse a step for the antenna's distance from the axis:
+// the unwrapping cannot follow it), too few angles, or no single answer.
+// Empty when phase_centre gives one.
+std::string no_centre_reason(const Cut& cut, double frequency_mhz);
 
 } // namespace kolva_pattern

@@ -24,14 +24,17 @@ using kolva_pattern::Figures;
 constexpr double written_db = 1e-6;
 constexpr double written_deg = 1e-6;
 
-// Writes the model as CMPLXAMP.TXT, reads it back and takes the figures.
+// Writes the model as CMPLXAMP.TXT, reads it back and takes the figures
+// read off the samples (their rules hold whenever a cut fails the sampling
+// check).
 Figures figures_of(const Model& m, const std::vector<double>& angles) {
     const std::string bytes = plot_test::cmplxamp_bytes(file_of({m}, angles));
     std::string error;
     const auto file = kolva_plot::read_cmplxamp(bytes, error);
     EXPECT_TRUE(file) << error;
     if (!file) return {};
-    return kolva_pattern::figures(file->angles_deg, file->amplitudes[0], file->frequencies_mhz[0]);
+    return kolva_pattern::sample_figures(
+        kolva_pattern::make_cut(file->angles_deg, file->amplitudes[0]), file->frequencies_mhz[0]);
 }
 
 void check_beam(const char* what, const std::optional<kolva_pattern::Beam>& got,
@@ -342,7 +345,7 @@ TEST(Figures, SeriesWithoutData) {
             const bool hole = std::find(holes.begin(), holes.end(), a) != holes.end();
             v.push_back(hole ? std::complex<double>(0, 0) : m.value(a));
         }
-        return kolva_pattern::figures(angles, v, m.mhz);
+        return kolva_pattern::sample_figures(kolva_pattern::make_cut(angles, v), m.mhz);
     };
     const Figures all = with_holes({});
     ASSERT_TRUE(all.half_power && all.tenth_power);
@@ -412,6 +415,43 @@ TEST(Figures, SectorAcrossZeroAndOneAngle) {
     EXPECT_TRUE(one.peak_db);
     EXPECT_FALSE(one.half_power || one.front_to_back_db || one.centre);
     EXPECT_EQ(*one.ripple_db, 0);
+}
+
+// Neighbours by the median step a reader would name: a turn that
+// alternates 5 and 15 degree gaps steps 10 degrees on the median, so every
+// gap links and the widths are read; two angles half a turn apart link as
+// a turn too, but hold a single angle on any lobe, so no width is read off
+// them.
+TEST(Figures, NeighboursAndWidthsFromTheSamples) {
+    Model m;
+    m.shape = shapes()[1]; // cardioid: its half-power width is 131 degrees
+    m.peak_deg = 0;
+    std::vector<double> uneven;
+    for (double a = 0; a < 360; a += 20) {
+        uneven.push_back(a);
+        uneven.push_back(a + 5);
+    }
+    const kolva_pattern::Cut cut =
+        kolva_pattern::make_cut(uneven, file_of({m}, uneven).amplitudes[0]);
+    EXPECT_TRUE(cut.full_circle());
+    const Figures f = kolva_pattern::sample_figures(cut, m.mhz);
+    ASSERT_TRUE(f.half_power && f.tenth_power);
+    const double truth =
+        *crossing(m, -10 * std::log10(2.0), 1, 180) + *crossing(m, -10 * std::log10(2.0), -1, 180);
+    EXPECT_NEAR(f.half_power->width_deg, truth, 2 * crossing_bound_deg(m, truth / 2, 1, 15));
+
+    const std::vector<double> two = {0, 180};
+    const kolva_pattern::Cut apart_cut =
+        kolva_pattern::make_cut(two, file_of({m}, two).amplitudes[0]);
+    EXPECT_TRUE(apart_cut.full_circle());
+    const Figures g = kolva_pattern::sample_figures(apart_cut, m.mhz);
+    EXPECT_FALSE(g.half_power || g.tenth_power);
+    EXPECT_TRUE(g.front_to_back_db);
+    // Three angles on the lobe are enough.
+    const std::vector<double> three = {320, 0, 40, 180};
+    const Figures h = kolva_pattern::sample_figures(
+        kolva_pattern::make_cut(three, file_of({m}, three).amplitudes[0]), m.mhz);
+    EXPECT_TRUE(h.half_power);
 }
 
 } // namespace

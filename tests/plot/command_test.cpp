@@ -159,7 +159,9 @@ TEST(Command, NothingToPlot) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() + "/E/plots"), {}), 3);
     EXPECT_EQ(dir.read("E/plots/figures.csv"),
               "frequency_mhz,peak_db,peak_deg,hpbw_deg,bw10_deg,front_to_back_db,null_deg,"
-              "null_db,ripple_db,centre_m,centre_deg,centre_rms_deg,missing\n");
+              "null_db,ripple_db,centre_m,centre_deg,centre_rms_deg,missing,method,modes,"
+              "fnbw_deg,sidelobe_db,sidelobe_deg,front_to_back_30_db,centre_se_m,"
+              "centre_se_deg\n");
 }
 
 TEST(Command, FileNameInAnyLetterCase) {

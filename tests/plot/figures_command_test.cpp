@@ -32,7 +32,8 @@ const fs::path source = KOLVA_SOURCE_DIR;
 
 const char figures_header[] = "frequency_mhz,peak_db,peak_deg,hpbw_deg,bw10_deg,front_to_back_db,"
                               "null_deg,null_db,ripple_db,centre_m,centre_deg,centre_rms_deg,"
-                              "missing";
+                              "missing,method,modes,fnbw_deg,sidelobe_db,sidelobe_deg,"
+                              "front_to_back_30_db,centre_se_m,centre_se_deg";
 
 // A CSV table as rows of named fields.
 using Row = std::map<std::string, std::string>;
@@ -121,12 +122,17 @@ TEST(FiguresCommand, PatternsFromFormulas) {
             const Row& r = rows[i];
             SCOPED_TRACE(m.shape.name);
             EXPECT_EQ(r.at("frequency_mhz"), std::to_string(static_cast<int>(mhz[i])));
-            EXPECT_NEAR(*number(r, "peak_db"), 20 * std::log10(m.magnitude(m.peak_deg)), 5e-4);
+            // Full turns pass the sampling check and are read from the
+            // continuous pattern; sectors are read from the samples.
+            const bool modes = c.sector_half == 0;
+            EXPECT_EQ(r.at("method"), modes ? "modes" : "samples");
+            EXPECT_NEAR(*number(r, "peak_db"), 20 * std::log10(m.magnitude(m.peak_deg)),
+                        modes ? 0.01 : 5e-4);
             const double peak = *number(r, "peak_deg");
             if (m.shape.name == "cos") {
-                EXPECT_NEAR(std::fmod(apart(peak, m.peak_deg), 180.0), 0, 5e-3);
+                EXPECT_NEAR(std::remainder(apart(peak, m.peak_deg), 180.0), 0, 0.05);
             } else if (m.shape.name != "constant") {
-                EXPECT_NEAR(apart(peak, m.peak_deg), 0, 5e-3);
+                EXPECT_NEAR(apart(peak, m.peak_deg), 0, modes ? 0.05 : 5e-3);
             }
             for (const auto& [column, level] :
                  {std::pair("hpbw_deg", -10 * std::log10(2.0)), std::pair("bw10_deg", -10.0)}) {
@@ -136,19 +142,37 @@ TEST(FiguresCommand, PatternsFromFormulas) {
                     EXPECT_FALSE(got) << column << " should be empty";
                 } else {
                     ASSERT_TRUE(got) << column << " should be given";
-                    EXPECT_NEAR(*got, *want.width, want.tolerance + 5e-3) << column;
+                    // The continuous pattern's crossings, to the tolerance
+                    // of the reconstruction; the samples' within their bound.
+                    EXPECT_NEAR(*got, *want.width, modes ? 0.05 : want.tolerance + 5e-3) << column;
                 }
-            }
-            if (c.sector_half > 0) {
-                EXPECT_FALSE(number(r, "front_to_back_db"));
-            } else {
-                EXPECT_NEAR(*number(r, "front_to_back_db"), -m.level_db(peak + 180), 5e-4);
             }
             double lowest = 0;
             for (const double a : angles) lowest = std::min(lowest, m.level_db(a));
-            EXPECT_NEAR(*number(r, "null_db"), lowest, 5e-4);
-            EXPECT_NEAR(m.level_db(*number(r, "null_deg")), lowest, 1e-3);
-            EXPECT_NEAR(*number(r, "ripple_db"), -lowest, 5e-4);
+            if (!modes) {
+                EXPECT_FALSE(number(r, "front_to_back_db"));
+                EXPECT_NEAR(*number(r, "null_db"), lowest, 5e-4);
+                EXPECT_NEAR(m.level_db(*number(r, "null_deg")), lowest, 1e-3);
+                EXPECT_NEAR(*number(r, "ripple_db"), -lowest, 5e-4);
+            } else {
+                // These shapes' nulls are filled 60 dB down by a floor that
+                // no band of modes holds exactly: below -40 dB the level is
+                // known only to be deep. Above it, to the reconstruction's
+                // tolerance.
+                const double back = m.level_db(peak + 180);
+                if (back > -40) {
+                    EXPECT_NEAR(*number(r, "front_to_back_db"), -back, 0.05);
+                } else {
+                    EXPECT_GE(*number(r, "front_to_back_db"), 40 - 1);
+                }
+                if (lowest > -40) {
+                    EXPECT_NEAR(*number(r, "null_db"), lowest, 0.05);
+                } else {
+                    EXPECT_LE(*number(r, "null_db"), -40 + 1);
+                    EXPECT_LE(m.level_db(*number(r, "null_deg")), -40 + 1);
+                }
+                EXPECT_EQ(*number(r, "ripple_db"), -*number(r, "null_db"));
+            }
             EXPECT_NEAR(*number(r, "centre_m"), 0.3, 1e-3);
             EXPECT_NEAR(apart(*number(r, "centre_deg"), 30), 0, 0.5);
             EXPECT_LE(*number(r, "centre_rms_deg"), 1e-3);
