@@ -70,7 +70,8 @@ std::string bound_text(const std::optional<double>& v) {
 } // namespace
 
 bool is_direction(std::string_view figure) {
-    return figure == "peak_deg" || figure == "null_deg" || figure == "centre_deg";
+    return figure == "peak_deg" || figure == "null_deg" || figure == "centre_deg" ||
+           figure == "sidelobe_deg";
 }
 
 bool Limit::applies_at(double f) const {

@@ -10,7 +10,8 @@
 // with "figure" is the header; blank lines and lines beginning with '#' are
 // skipped.
 //
-// A direction (peak_deg, null_deg, centre_deg) lies on the circle: a
+// A direction (peak_deg, null_deg, centre_deg, sidelobe_deg) lies on the
+// circle: a
 // limit from min to max is the arc from min to max in increasing angle,
 // so that "peak_deg,-5,5" and "peak_deg,355,5" both hold from 355 through 0
 // to 5 degrees. Such a limit has both ends, less than a whole turn apart.

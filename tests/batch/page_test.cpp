@@ -77,8 +77,13 @@ TEST(BatchPage, InABrowser) {
     const std::size_t spread = dom.find("Spread of the figures");
     ASSERT_NE(spread, std::string::npos);
     const std::string figures = dom.substr(spread);
-    // Every column of the figures table but the frequency: the example has them all.
-    EXPECT_EQ(count(figures, "<section class=\"spread\""), 12u);
+    // The figures the example gives all five units, each with its spread;
+    // none for the method, which is a word.
+    for (const char* f : {"peak_db", "peak_deg", "hpbw_deg", "bw10_deg", "front_to_back_db",
+                          "null_deg", "null_db", "ripple_db", "centre_m", "centre_deg"}) {
+        EXPECT_NE(figures.find(std::string("id=\"spread-") + f + "\""), std::string::npos) << f;
+    }
+    EXPECT_EQ(figures.find("id=\"spread-method\""), std::string::npos);
     const std::size_t peak = figures.find("id=\"spread-peak_db\"");
     ASSERT_NE(peak, std::string::npos);
     const std::string peak_db = figures.substr(peak, figures.find("</section>", peak) - peak);

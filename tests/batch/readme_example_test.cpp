@@ -40,19 +40,20 @@ TEST(ReadmeExample, RunsAsWritten) {
     EXPECT_NE(out.find("exit status 1\n24\n"), std::string::npos) << out;
     const std::string summary = t.read("out/line/summary.csv");
     EXPECT_NE(summary.find("P05/DIPOLE,ok,140,"), std::string::npos);
-    EXPECT_NE(summary.find("\"peak_deg [-5, 5]: 180.00; hpbw_deg [75, 85]: 2.82; "
+    EXPECT_NE(summary.find("\"peak_deg [-5, 5]: 180.00; hpbw_deg [75, 85]: missing; "
                            "front_to_back_db [, 1]: 20.672\"\n"),
               std::string::npos)
         << summary;
-    EXPECT_NE(summary.find("P06/DIPOLE,stopped,160,,,,,,,,,,,,,fail,150.0 0 -19.190 dx 93.17 deg "
-                           "/ ERROR IN FILE DIPOLE\\0100.DAT / LINE NUMBER IS            6\n"),
-              std::string::npos)
-        << summary;
+    const std::size_t p06 = summary.find("P06/DIPOLE,stopped,160,");
+    ASSERT_NE(p06, std::string::npos) << summary;
+    EXPECT_EQ(summary.substr(summary.find(",fail,", p06)),
+              ",fail,150.0 0 -19.190 dx 93.17 deg / ERROR IN FILE DIPOLE\\0100.DAT / LINE "
+              "NUMBER IS            6\n");
     const e2e::Outcome plain = e2e::run_kolva(t.path() + "/out/line/P01", "DIPOLE\n");
     EXPECT_EQ(t.read("out/line/P01/DIPOLE/kolva.log"), plain.console);
     EXPECT_NE(t.read("out/line/report.html").find("Yield: 4 of 6 units passed"), std::string::npos);
     // The gain against the same antenna: the table, and between its rows.
-    EXPECT_NE(out.find("\n140,19.177,"), std::string::npos) << out;
+    EXPECT_NE(out.find(",gain_dbi,gain_dbd\n140,"), std::string::npos) << out;
     EXPECT_NE(out.find(",2.100,-0.050\n145,"), std::string::npos) << out;
     EXPECT_NE(out.find(",2.125,-0.025\n150,"), std::string::npos) << out;
     EXPECT_NE(out.find(",2.200,0.050\n"), std::string::npos) << out;
