@@ -238,6 +238,24 @@ Measurement read_measurement(const std::string& name, std::ostream& err) {
     return m;
 }
 
+// The gain by substitution when asked for, added to the figures table;
+// settled before anything is written.
+std::vector<double> gain_of(const Options& o, const Measurement& m, std::string& figures_table,
+                            std::ostream& report) {
+    if (!o.gain_reference) return {};
+    if (!m.is_dir) {
+        throw PlotError{"--gain-reference: " + o.input +
+                        " is a file; the gain needs the antenna directory, whose measurement "
+                        "files hold the received level"};
+    }
+    const GainReference ref = read_gain_reference(*o.gain_reference, *o.reference_gain);
+    std::vector<double> gain = substitution_gain(measured_levels(o.input), ref);
+    figures_table = with_gain_columns(figures_table, gain);
+    report << "Gain by substitution against " << *o.gain_reference << " (" << *o.reference_gain
+           << ")\n";
+    return gain;
+}
+
 // Two antenna directories are compared at their received levels, so that a
 // change of level shows; with a file on either side, or measurement files
 // that cannot be read, each side relative to its own peak.
@@ -287,19 +305,7 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     // Both tables, for the folder and for --csv and --figures.
     const std::string values_table = csv_table(file);
     std::string figures_table = figures_csv(file, figures);
-    std::vector<double> gain;
-    if (o.gain_reference) {
-        if (!m.is_dir) {
-            throw PlotError{"--gain-reference: " + o.input +
-                            " is a file; the gain needs the antenna directory, whose measurement "
-                            "files hold the received level"};
-        }
-        const GainReference ref = read_gain_reference(*o.gain_reference, *o.reference_gain);
-        gain = substitution_gain(measured_levels(o.input), ref);
-        figures_table = with_gain_columns(figures_table, gain);
-        report << "Gain by substitution against " << *o.gain_reference << " (" << *o.reference_gain
-               << ")\n";
-    }
+    const std::vector<double> gain = gain_of(o, m, figures_table, report);
 
     // The comparison is settled before anything is written: with nothing in
     // common there is no report to write.

@@ -214,8 +214,14 @@ TEST(Batch, ExitStatusAndTheLimitsFile) {
     const std::vector<std::string> dirs = {unit_dir(0), unit_dir(1), unit_dir(2)};
     std::vector<std::string> args = {"--limits", "ok.csv"};
     args.insert(args.end(), dirs.begin(), dirs.end());
+    // A link planted under the log's name is replaced, never written through.
+    t.write("outside.txt", "not a log");
+    fs::create_symlink("../../outside.txt", fs::path(t.path()) / unit_dir(2) / "kolva.log");
     const batch_test::Outcome good = run_batch(t.path(), args);
     EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(t.read("outside.txt"), "not a log");
+    EXPECT_TRUE(
+        fs::is_regular_file(fs::symlink_status(fs::path(t.path()) / unit_dir(2) / "kolva.log")));
     EXPECT_EQ(summary_rows(good.out).size(), 3u * frequencies) << "the summary on standard output";
 
     // A faulty limits file is named with its line, and no unit runs.
