@@ -29,14 +29,17 @@ struct Outcome {
 };
 
 // Runs kolva-batch with `args` in `cwd`; with `signal` set, sends it to the
-// batch `after` from the start.
+// batch `after` from the start, or with `to_group` to the process group the
+// batch leads, as a terminal's Ctrl-C reaches every process of the job.
 inline Outcome run_batch(const std::string& cwd, const std::vector<std::string>& args,
                          int signal = 0,
-                         std::chrono::microseconds after = std::chrono::microseconds(0)) {
+                         std::chrono::microseconds after = std::chrono::microseconds(0),
+                         bool to_group = false) {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::setpgid(0, 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
         ::close(out[0]);
@@ -48,6 +51,8 @@ inline Outcome run_batch(const std::string& cwd, const std::vector<std::string>&
         ::execv(KOLVA_BATCH_BINARY, argv.data());
         ::_exit(127);
     }
+    ::setpgid(pid, pid);
+    const pid_t target = to_group ? -pid : pid;
     ::close(out[1]);
     ::close(err[1]);
     const auto start = std::chrono::steady_clock::now();
@@ -62,7 +67,7 @@ inline Outcome run_batch(const std::string& cwd, const std::vector<std::string>&
             wait_ms = static_cast<int>(
                 std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
             if (left <= std::chrono::microseconds(0)) {
-                ::kill(pid, signal);
+                ::kill(target, signal);
                 sent = true;
                 continue;
             }

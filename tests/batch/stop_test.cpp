@@ -73,7 +73,9 @@ TEST(BatchStop, ASignalAtARandomInstantLeavesEveryUnitWholeOrUntouched) {
         args.insert(args.end(), dirs.begin(), dirs.end());
         const auto at = std::chrono::microseconds(std::uniform_int_distribution<long long>(
             whole.count() / 10, whole.count() * 8 / 10)(random));
-        const batch_test::Outcome o = run_batch(t.path(), args, signal, at);
+        // SIGINT as Ctrl-C at a terminal gives it, to the whole job: the
+        // units, in a group of their own, are not touched by it.
+        const batch_test::Outcome o = run_batch(t.path(), args, signal, at, signal == SIGINT);
         const auto rows = summary_rows(t.read("s.csv"));
         int done = 0, not_run = 0;
         std::size_t r = 0;
