@@ -15,9 +15,14 @@ constexpr double degree = std::numbers::pi / 180.0;
 // column's length is left after the lower orders: beyond it the fit
 // amplifies the noise more than tenfold.
 constexpr double fewest_left = 0.1;
-// The mode count keeps every order above this many times the energy of
-// the decayed ones.
+// The mode count keeps every order above this many times the floor: the
+// geometric mean energy of the top orders (noise, which spreads evenly
+// over them, seldom reaches six times its mean; a decaying tail keeps its
+// upper half), or 1e-8 of the samples' RMS amplitude, whichever is
+// more: an order below that changes no figure, and the last digits of the
+// readings spread unevenly over the orders.
 constexpr double above_floor = 10.0;
+constexpr double rounding_floor = 1e-16;
 
 // Column c holds the mode n(c): 0, 1, -1, 2, -2, ...
 int mode_of_column(Eigen::Index c) {
@@ -66,18 +71,22 @@ void check_band(ModeFit& fit, std::size_t rows) {
     fit.checked_orders = std::max(2, (top + 7) / 8);
     if (top < fewest_orders) return;
     const double limit = decayed_fraction * fit.mean_power;
-    double floor = 0;
+    // The floor: the geometric mean energy of the top orders, no lower than
+    // what no figure can tell.
+    double log_sum = 0;
     bool decayed = true;
     for (int n = top - fit.checked_orders + 1; n <= top; ++n) {
         const double e = fit.order_energy[static_cast<std::size_t>(n)];
         decayed = decayed && e < limit;
-        floor += e / fit.checked_orders;
+        log_sum += std::log(std::max(e, 1e-300));
     }
+    const double floor = std::max(rounding_floor * fit.mean_power * static_cast<double>(rows),
+                                  std::exp(log_sum / fit.checked_orders));
     const std::size_t left = rows - static_cast<std::size_t>(2 * top + 1);
     if (left > 0) decayed = decayed && fit.misfit / static_cast<double>(left) < limit;
     fit.band_limited = decayed;
     fit.modes = 0;
-    for (int n = top - fit.checked_orders; n > 0; --n) {
+    for (int n = top; n > 0; --n) {
         if (fit.order_energy[static_cast<std::size_t>(n)] > above_floor * floor) {
             fit.modes = n;
             break;

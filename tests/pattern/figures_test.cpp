@@ -447,7 +447,14 @@ TEST(Figures, NeighboursAndWidthsFromTheSamples) {
     const Figures g = kolva_pattern::sample_figures(apart_cut, m.mhz);
     EXPECT_FALSE(g.half_power || g.tenth_power);
     EXPECT_TRUE(g.front_to_back_db);
-    // Three angles on the lobe are enough.
+    // Two angles on the lobe are not enough (the peak and 40 degrees, both
+    // above half power), three are.
+    const std::vector<double> pair_on_lobe = {0, 40, 180};
+    const Figures p = kolva_pattern::sample_figures(
+        kolva_pattern::make_cut(pair_on_lobe, file_of({m}, pair_on_lobe).amplitudes[0]), m.mhz);
+    ASSERT_TRUE(p.peak_deg);
+    EXPECT_EQ(*p.peak_deg, 0);
+    EXPECT_FALSE(p.half_power);
     const std::vector<double> three = {320, 0, 40, 180};
     const Figures h = kolva_pattern::sample_figures(
         kolva_pattern::make_cut(three, file_of({m}, three).amplitudes[0]), m.mhz);
