@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "kolva/run.hpp"
+#include "kolva/run_ending.hpp"
 #include "textio/console_host.hpp"
 #include "textio/layout.hpp"
 
@@ -106,17 +107,26 @@ void main_line(Run& run) {
 
 } // namespace
 
-int run_on(Console& console) {
+RunEnding run_dialogue(Console& console) {
+    RunEnding ending;
     const auto run = std::make_unique<Run>(console);
     try {
         main_line(*run);
     } catch (const Stop&) {
+        ending.kind = RunEnding::Kind::stopped;
     } catch (const RunReport& report) {
         console.write_report(report);
+        ending.kind = RunEnding::Kind::reported;
+        ending.report = report;
     }
     run->input.close_quietly();
     run->output.close_quietly();
     console.flush_quietly();
+    return ending;
+}
+
+int run_on(Console& console) {
+    run_dialogue(console);
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "plot/analysis.hpp"
 #include "plot/cmplxamp_file.hpp"
 #include "plot/compare.hpp"
+#include "plot/gain.hpp"
 #include "plot/input_file.hpp"
 #include "plot/levels.hpp"
 #include "plot/output_folder.hpp"
@@ -54,7 +55,15 @@ constexpr char usage_text[] =
     "  --csv FILE        also write every value as one CSV table to FILE, or to\n"
     "                    standard output for -\n"
     "  --compare OTHER   compare with a second measurement (a directory or its\n"
-    "                    CMPLXAMP.TXT): the frequencies and angles both hold\n"
+    "                    CMPLXAMP.TXT): the frequencies and angles both hold; the\n"
+    "                    received levels when both are directories, else each\n"
+    "                    relative to its own peak; differences are this\n"
+    "                    measurement less OTHER\n"
+    "  --gain-reference REFDIR  with --reference-gain TABLE.csv: the gain by\n"
+    "                    substitution against the reference antenna measured\n"
+    "                    in REFDIR, whose gain TABLE.csv gives (frequency_mhz,\n"
+    "                    gain_dbi); adds gain_dbi and gain_dbd to the figures\n"
+    "  --reference-gain TABLE.csv  the reference antenna's gain table\n"
     "  --no-plots        write no plots and no index.html; with --csv or\n"
     "                    --figures, only the tables, without them, only check\n"
     "                    the file\n"
@@ -71,6 +80,7 @@ struct Options {
     std::optional<std::string> csv;
     std::optional<std::string> figures;
     std::optional<std::string> compare;
+    std::optional<std::string> gain_reference, reference_gain;
     double floor_db = default_floor_db;
     bool plots = true;
 };
@@ -129,6 +139,10 @@ Options parse(const std::vector<std::string>& args, bool& help, bool& version) {
             o.figures = *figures;
         } else if (auto other = value("--compare"); other) {
             o.compare = *other;
+        } else if (auto ref = value("--gain-reference"); ref) {
+            o.gain_reference = *ref;
+        } else if (auto table = value("--reference-gain"); table) {
+            o.reference_gain = *table;
         } else if (auto floor = value("--floor"); floor) {
             o.floor_db = parse_floor(*floor);
         } else {
@@ -143,6 +157,8 @@ Options parse(const std::vector<std::string>& args, bool& help, bool& version) {
     if (o.csv && o.csv->empty()) throw UsageError{"--csv: empty file name"};
     if (o.figures && o.figures->empty()) throw UsageError{"--figures: empty file name"};
     if (o.compare && o.compare->empty()) throw UsageError{"--compare: empty name"};
+    if (o.gain_reference.has_value() != o.reference_gain.has_value())
+        throw UsageError{"--gain-reference and --reference-gain go together"};
     if (o.csv && o.figures && *o.csv == "-" && *o.figures == "-") {
         throw UsageError{"--csv - and --figures -: only one table can go to standard output"};
     }
@@ -224,6 +240,48 @@ Measurement read_measurement(const std::string& name, std::ostream& err) {
     return m;
 }
 
+// The gain by substitution when asked for, added to the figures table;
+// settled before anything is written.
+std::vector<double> gain_of(const Options& o, const Measurement& m, std::string& figures_table,
+                            std::ostream& report) {
+    if (!o.gain_reference) return {};
+    if (!m.is_dir) {
+        throw PlotError{"--gain-reference: " + o.input +
+                        " is a file; the gain needs the antenna directory, whose measurement "
+                        "files hold the received level"};
+    }
+    const GainReference ref = read_gain_reference(*o.gain_reference, *o.reference_gain);
+    std::vector<double> gain = substitution_gain(measured_levels(o.input), ref);
+    figures_table = with_gain_columns(figures_table, gain);
+    report << "Gain by substitution against " << *o.gain_reference << " (" << *o.reference_gain
+           << ")\n";
+    return gain;
+}
+
+// Two antenna directories are compared at their received levels, so that a
+// change of level shows; with a file on either side, or measurement files
+// that cannot be read, each side relative to its own peak.
+Comparison compare_levels(const Measurement& first, const std::string& first_name,
+                          const Measurement& second, const std::string& second_name,
+                          std::ostream& err) {
+    if (first.is_dir && second.is_dir) {
+        const kolva::MeasuredReading a = kolva::read_measured(first_name);
+        const kolva::MeasuredReading b = kolva::read_measured(second_name);
+        if (a.levels && b.levels) {
+            Comparison c = compare(at_received_level(first.file, *a.levels, first_name),
+                                   at_received_level(second.file, *b.levels, second_name));
+            c.absolute = true;
+            return c;
+        }
+        err << "kolva-plot: "
+            << (a.levels ? second_name + ": " + b.message : first_name + ": " + a.message)
+            << ": compared relative to each side's peak\n";
+    }
+    Comparison c = compare(first.file, second.file);
+    each_to_its_peak(c);
+    return c;
+}
+
 std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -248,7 +306,8 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     }
     // Both tables, for the folder and for --csv and --figures.
     const std::string values_table = csv_table(file);
-    const std::string figures_table = figures_csv(file, figures);
+    std::string figures_table = figures_csv(file, figures);
+    const std::vector<double> gain = gain_of(o, m, figures_table, report);
 
     // The comparison is settled before anything is written: with nothing in
     // common there is no report to write.
@@ -256,7 +315,7 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     std::vector<kolva_pattern::Figures> first_figures, second_figures;
     if (o.compare) {
         const Measurement other = read_measurement(*o.compare, err);
-        comparison = compare(file, other.file);
+        comparison = compare_levels(m, o.input, other, *o.compare, err);
         if (const std::string line = one_sided_line(*comparison, o.input, *o.compare);
             !line.empty()) {
             err << "kolva-plot: " << line << "\n";
@@ -296,6 +355,10 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
         Report page;
         page.file = &file;
         page.figures = &figures;
+        if (o.gain_reference) {
+            page.gain_dbi = &gain;
+            page.gain_reference = *o.gain_reference;
+        }
         if (f > 0) {
             folder.write(overlay_file_name, overlay_svg(file, o.floor_db));
             for (const FigurePlot& p : figure_plots(file, figures)) {

@@ -8,6 +8,7 @@
 #include "pattern/has_data.hpp"
 #include "plot/analysis.hpp"
 #include "plot/chart.hpp"
+#include "plot/plot_error.hpp"
 #include "plot/plots.hpp"
 #include "plot/polar_frame.hpp"
 #include "plot/svg.hpp"
@@ -94,6 +95,42 @@ Comparison compare(const ComplexAmplitudeFile& first, const ComplexAmplitudeFile
     return c;
 }
 
+ComplexAmplitudeFile at_received_level(const ComplexAmplitudeFile& file,
+                                       const kolva::MeasuredLevels& levels,
+                                       const std::string& name) {
+    const std::size_t n = angle_series_count(file);
+    if (levels.frequency_mhz != file.frequencies_mhz || levels.angle_series != n ||
+        levels.angle_deg.size() != file.series_count()) {
+        throw PlotError{name + ": CMPLXAMP.TXT and the measurement files differ in their "
+                               "frequencies or series; run kolva on it again"};
+    }
+    ComplexAmplitudeFile out = file;
+    for (std::size_t j = 0; j < file.frequency_count(); ++j) {
+        // kolva divides every series of a frequency by one norm: the ratio
+        // of the power sums of the angle series is its square.
+        double received = 0, stored = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            received += std::norm(levels.received[j][k]);
+            stored += std::norm(file.amplitudes[j][k]);
+        }
+        const double norm = stored > 0 ? std::sqrt(received / stored) : 1.0;
+        for (auto& v : out.amplitudes[j]) v *= norm;
+    }
+    return out;
+}
+
+void each_to_its_peak(Comparison& c) {
+    for (ComplexAmplitudeFile* f : {&c.first, &c.second}) {
+        for (std::size_t j = 0; j < f->frequency_count(); ++j) {
+            const kolva_pattern::Cut cut = angle_cut(*f, j);
+            if (cut.empty()) continue;
+            const double peak = std::abs(cut.value[cut.peak]);
+            for (auto& v : f->amplitudes[j]) v /= peak;
+        }
+    }
+    c.absolute = false;
+}
+
 std::string one_sided_line(const Comparison& c, const std::string& first_name,
                            const std::string& second_name) {
     const auto side = [](const std::vector<double>& mhz, const std::vector<double>& deg,
@@ -157,7 +194,9 @@ std::string compare_polar_svg(const Comparison& c, std::size_t j, double floor_d
     const std::string title = short_decimal(c.first.frequencies_mhz[j]) + " MHz: compared";
     svg::Document doc(600, 680, title);
     doc.text(frame.cx, 32, title, svg::title_attributes(title, frame.cx, 600));
-    doc.text(frame.cx, 54, "Both patterns relative to the larger peak, dB",
+    doc.text(frame.cx, 54,
+             c.absolute ? "Both at their received levels, relative to the larger peak, dB"
+                        : "Each relative to its own peak (a file holds no received level), dB",
              R"(text-anchor="middle" font-size="13" fill="#333333")");
     draw_polar_grid(doc, frame);
     std::vector<Trace> all;
@@ -199,8 +238,8 @@ std::string difference_svg(const Comparison& c, std::size_t j, const std::string
     for (std::size_t i = 0; i < cut.size(); ++i) {
         std::size_t k = 0;
         while (k < n && kolva_pattern::normal_angle(c.first.angles_deg[k]) != cut.angle_deg[i]) ++k;
-        diff[i] = kolva_pattern::level_db(c.second.amplitudes[j][k]) -
-                  kolva_pattern::level_db(cut.value[i]);
+        diff[i] = kolva_pattern::level_db(cut.value[i]) -
+                  kolva_pattern::level_db(c.second.amplitudes[j][k]);
     }
 
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
@@ -224,7 +263,9 @@ std::string difference_svg(const Comparison& c, std::size_t j, const std::string
     svg::Document doc(720, 430, title);
     const double middle = (ch.left + ch.right) / 2;
     doc.text(middle, 32, title, svg::title_attributes(title, middle, 720));
-    doc.text(middle, 54, "Level of " + second_name + " less level of " + first_name + ", dB",
+    doc.text(middle, 54,
+             "Level of " + first_name + " less level of " + second_name +
+                 (c.absolute ? ", received levels, dB" : ", each relative to its own peak, dB"),
              R"(text-anchor="middle" font-size="13" fill="#333333")");
     draw_frame(doc, ch, "turntable angle", "difference, dB", TickText::angle);
     doc.line(ch.left, ch.py(0), ch.right, ch.py(0), R"(stroke="#555555" stroke-width="1")");

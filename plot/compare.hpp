@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kolva/measured.hpp"
 #include "plot/cmplxamp_file.hpp"
 
 namespace kolva_plot {
@@ -18,6 +19,10 @@ struct Comparison {
     // What only one side has, left out.
     std::vector<double> only_first_mhz, only_second_mhz;
     std::vector<double> only_first_deg, only_second_deg;
+    // True when both sides hold their received levels (both were antenna
+    // directories, read with at_received_level), so that a change of level
+    // shows; false when each side is relative to its own peak.
+    bool absolute = false;
 
     bool empty() const { return first.frequency_count() == 0 || first.series_count() == 0; }
 };
@@ -26,6 +31,18 @@ struct Comparison {
 // matches them; the angle series of each file take part (angle_series_count).
 Comparison compare(const ComplexAmplitudeFile& first, const ComplexAmplitudeFile& second);
 
+// The file with every frequency at the level its measurement files hold:
+// the amplitudes times the norm that kolva divided them by, found from the
+// received levels of the same directory. Throws PlotError when the file and
+// the measurement files no longer hold the same frequencies and series.
+ComplexAmplitudeFile at_received_level(const ComplexAmplitudeFile& file,
+                                       const kolva::MeasuredLevels& levels,
+                                       const std::string& name);
+
+// Each side, at every frequency, relative to the peak of its own angle cut:
+// the comparison of two patterns whose received levels are unknown.
+void each_to_its_peak(Comparison& c);
+
 // One line naming what only one side has, such as
 //   left out of the comparison: 165 MHz, angle 5 only in A; 170 MHz only in B
 // without the line end; empty when both hold the same.
@@ -33,12 +50,14 @@ std::string one_sided_line(const Comparison& c, const std::string& first_name,
                            const std::string& second_name);
 
 // Frequency j of the comparison: both patterns on one polar plot, relative
-// to the larger of the two peaks, so that a difference in level shows
-// (traces of class "compare-first" and "compare-second").
+// to the larger of the two peaks, so that a difference in level shows when
+// the comparison is absolute (traces of class "compare-first" and
+// "compare-second"); the subtitle says which levels are compared.
 std::string compare_polar_svg(const Comparison& c, std::size_t j, double floor_db,
                               const std::string& first_name, const std::string& second_name);
 
-// Frequency j: the level of the second less the level of the first, dB,
+// Frequency j: the level of the first (the measurement) less the level of
+// the second (the one it is compared with), dB,
 // against the turntable angle (a polyline of class "difference" between
 // neighbouring angles where both have data; each point a circle of class
 // "difference-point" whose data-angle and data-db attributes give its angle

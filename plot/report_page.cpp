@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "plot/analysis.hpp"
+#include "plot/gain.hpp"
 #include "plot/plots.hpp"
 #include "plot/text.hpp"
 
@@ -111,6 +112,64 @@ std::string figures_table(const ComplexAmplitudeFile& file, const std::vector<Fi
     return s + "</tbody>\n</table>\n";
 }
 
+// The gain by substitution, frequency by frequency, with its equation.
+std::string gain_table(const Report& r) {
+    std::string s = "<h2>Gain</h2>\n<table class=\"gain\">\n<thead><tr><th>frequency</th>"
+                    "<th>gain (dBi)</th><th>gain (dBd)</th></tr></thead>\n<tbody>\n";
+    for (std::size_t j = 0; j < r.gain_dbi->size(); ++j) {
+        const double g = (*r.gain_dbi)[j];
+        s += "<tr><td>" + short_decimal(r.file->frequencies_mhz[j]) + " MHz</td><td>" +
+             fixed(g, 2) + "</td><td>" + fixed(g - dipole_dbi, 2) + "</td></tr>\n";
+    }
+    return s + "</tbody>\n</table>\n<p class=\"note\">By substitution against the reference " +
+           xml_text(r.gain_reference) +
+           ": G = G<sub>ref</sub> + L &#8722; L<sub>ref</sub>, with L the peak received level of "
+           "each directory's angle cut as measured, and G<sub>ref</sub> the reference's gain "
+           "table interpolated linearly in frequency; dBd = dBi &#8722; 2.15.</p>\n";
+}
+
+// A difference of two figures, first less second; of two directions, the
+// signed turn from the second to the first, within half a turn.
+std::string delta_cell(const std::optional<double>& a, const std::optional<double>& b, int decimals,
+                       bool direction = false, const char* unit = "") {
+    if (!a || !b) return absent("the figure is missing on one side");
+    const double d = direction ? std::remainder(*a - *b, 360.0) : *a - *b;
+    return "<td>" + fixed(d, decimals) + unit + "</td>";
+}
+
+std::string delta_cells(const Figures& a, const Figures& b) {
+    const auto distance = [](const Figures& f) {
+        return f.centre ? std::optional(f.centre->distance_m) : std::nullopt;
+    };
+    const auto towards = [](const Figures& f) {
+        return f.centre ? std::optional(f.centre->direction_deg) : std::nullopt;
+    };
+    const auto rms = [](const Figures& f) {
+        return f.centre ? std::optional(f.centre->rms_deg) : std::nullopt;
+    };
+    std::string s;
+    s += delta_cell(a.peak_db, b.peak_db, 2);
+    s += delta_cell(a.peak_deg, b.peak_deg, 1, true, degrees);
+    s += delta_cell(width(a.half_power), width(b.half_power), 1, false, degrees);
+    s += delta_cell(width(a.tenth_power), width(b.tenth_power), 1, false, degrees);
+    s += delta_cell(a.front_to_back_db, b.front_to_back_db, 2);
+    s += delta_cell(a.null_deg, b.null_deg, 1, true, degrees);
+    s += delta_cell(a.null_db, b.null_db, 2);
+    s += delta_cell(a.ripple_db, b.ripple_db, 2);
+    s += delta_cell(distance(a), distance(b), 3);
+    s += delta_cell(towards(a), towards(b), 1, true, degrees);
+    s += delta_cell(rms(a), rms(b), 2, false, degrees);
+    return s;
+}
+
+// The section of the page's frequency index that holds frequency j of the
+// comparison.
+std::size_t section_of(const Report& r, std::size_t j) {
+    const auto& f = r.file->frequencies_mhz;
+    const double mhz = r.comparison->first.frequencies_mhz[j];
+    return static_cast<std::size_t>(std::find(f.begin(), f.end(), mhz) - f.begin());
+}
+
 std::string comparison_table(const Report& r) {
     const Comparison& c = *r.comparison;
     std::string s = "<table class=\"comparison\">\n<thead><tr><th rowspan=\"2\">frequency</th>"
@@ -124,16 +183,24 @@ std::string comparison_table(const Report& r) {
             const Figures& f = (side == 0 ? *r.first_figures : *r.second_figures)[j];
             s += "<tr>";
             if (side == 0) {
-                s += "<td rowspan=\"2\"><a href=\"#c" + std::to_string(j + 1) + "\">" +
-                     mhz(c.first.frequencies_mhz[j]) + "</a></td>";
+                s += "<td rowspan=\"3\"><a href=\"#f" + std::to_string(section_of(r, j) + 1) +
+                     "\">" + mhz(c.first.frequencies_mhz[j]) + "</a></td>";
             }
             s += "<th class=\"side\">" + xml_text(side == 0 ? r.first_name : r.second_name) +
                  "</th>";
             s += figure_cells(f);
             s += "<td>" + std::to_string(f.missing) + "</td></tr>\n";
         }
+        s += "<tr class=\"delta\"><th class=\"side\">\u0394</th>" +
+             delta_cells((*r.first_figures)[j], (*r.second_figures)[j]) + "<td></td></tr>\n";
     }
-    return s + "</tbody>\n</table>\n";
+    s += "</tbody>\n</table>\n<p class=\"note\">\u0394: " + xml_text(r.first_name) + " less " +
+         xml_text(r.second_name) +
+         (c.absolute ? "; levels are the received levels of both directories."
+                     : "; levels are each relative to its own peak, since a CMPLXAMP.TXT holds "
+                       "no received level.") +
+         "</p>\n";
+    return s;
 }
 
 } // namespace
@@ -184,6 +251,8 @@ std::string report_html(const Report& r) {
          "faces the transmitter (at the peak's angle: in front of the axis, towards the beam). "
          "n/a: the data cannot give the figure (hover for why).</p>\n";
 
+    if (r.gain_dbi) s += gain_table(r);
+
     s += "<h2>All frequencies</h2>\n<div class=\"plots\">\n";
     s += image(overlay_file_name, "All frequencies on one polar plot");
     for (const std::string& f : r.figure_plot_files) s += image(f, f, 560);
@@ -210,18 +279,17 @@ std::string report_html(const Report& r) {
         s += image(polar_file_name(file, j), "Pattern at " + m, 600);
         s += image(phase_file_name(file, j), "Phase at " + m, 720);
         if (heights > 0) s += image(height_gain_file_name(file, j), "Height gain at " + m, 720);
-        s += "</div>\n</section>\n";
-    }
-    if (r.comparison) {
-        const Comparison& c = *r.comparison;
-        for (std::size_t j = 0; j < c.first.frequency_count(); ++j) {
-            const std::string m = mhz(c.first.frequencies_mhz[j]);
-            s += "<section id=\"c" + std::to_string(j + 1) + "\">\n<h2>" + m + " compared</h2>\n" +
-                 "<div class=\"plots\">\n";
-            s += image(compare_file_name(c, j), "Both patterns at " + m, 600);
-            s += image(difference_file_name(c, j), "Level difference at " + m, 720);
-            s += "</div>\n</section>\n";
+        s += "</div>\n";
+        // The comparison's plots of this frequency, in its section.
+        for (std::size_t c = 0; r.comparison && c < r.comparison->first.frequency_count(); ++c) {
+            if (section_of(r, c) != j) continue;
+            s += "<h3 id=\"c" + std::to_string(c + 1) + "\">Compared with " +
+                 xml_text(r.second_name) + "</h3>\n<div class=\"plots\">\n";
+            s += image(compare_file_name(*r.comparison, c), "Both patterns at " + m, 600);
+            s += image(difference_file_name(*r.comparison, c), "Level difference at " + m, 720);
+            s += "</div>\n";
         }
+        s += "</section>\n";
     }
     s += "</body>\n</html>\n";
     return s;

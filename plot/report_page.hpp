@@ -27,6 +27,10 @@ struct Report {
     const std::vector<kolva_pattern::Figures>* first_figures = nullptr;
     const std::vector<kolva_pattern::Figures>* second_figures = nullptr;
     std::string first_name, second_name;
+    // The gain by substitution at each frequency (dBi), when asked for, and
+    // the reference directory it was measured against.
+    const std::vector<double>* gain_dbi = nullptr;
+    std::string gain_reference;
 };
 
 // The page, by the file names of plots.hpp, report_plots.hpp and

@@ -331,9 +331,9 @@ double db_field(const std::string& record) {
 }
 
 // The example against itself with 0400.DAT (40 degrees) 6 dB stronger in the
-// second and 3500.DAT left out of it. kolva divides every frequency by a
-// norm of the angle series, so all levels of the second move a little; the
-// difference at 40 degrees stands 6 dB above that shift.
+// second and 3500.DAT left out of it. Both are antenna directories, so they
+// are compared at the levels their measurement files hold: the first less
+// the second is -6 dB at 40 degrees and 0 everywhere else.
 TEST(FiguresCommand, CompareTwoMeasurements) {
     e2e::TempDir dir;
     measured_example(dir, "A");
@@ -369,10 +369,9 @@ TEST(FiguresCommand, CompareTwoMeasurements) {
             diff[std::stod((*it)[1])] = std::stod((*it)[2]);
         }
         ASSERT_EQ(diff.size(), 35u) << name;
-        const double shift = diff.at(0);
         for (const auto& [angle, db] : diff) {
             // The file's levels have three decimals.
-            EXPECT_NEAR(db, angle == 40 ? shift + 6 : shift, 2e-3) << name << " " << angle;
+            EXPECT_NEAR(db, angle == 40 ? -6 : 0, 2e-3) << name << " " << angle;
         }
     }
     EXPECT_TRUE(dir.exists("out/compare-003-150MHz.svg"));

@@ -373,7 +373,7 @@ TEST(ReportPlots, ComparisonMatchesFrequenciesAndAnglesExactly) {
 }
 
 // One series 6.02 dB stronger (twice the field) in the second: the
-// difference is 0 everywhere but there.
+// difference, the first less the second, is 0 everywhere but there.
 TEST(ReportPlots, DifferenceShowsTheChangedSeries) {
     const ComplexAmplitudeFile a = example();
     ComplexAmplitudeFile b = a;
@@ -384,14 +384,14 @@ TEST(ReportPlots, DifferenceShowsTheChangedSeries) {
     ASSERT_EQ(lines.size(), 1u);
     const Points& p = lines[0];
     ASSERT_EQ(p.size(), 36u);
-    // All points but the fifth at one height (0 dB), the fifth above it by
+    // All points but the fifth at one height (0 dB), the fifth below it by
     // 20 log10(2) in the plot's dB scale.
     for (std::size_t i = 0; i < p.size(); ++i) {
         if (i != 4) {
             EXPECT_NEAR(p[i].second, p[0].second, 1e-9) << i;
         }
     }
-    EXPECT_LT(p[4].second, p[0].second - 10);
+    EXPECT_GT(p[4].second, p[0].second + 10);
 }
 
 } // namespace
