@@ -135,9 +135,9 @@ std::vector<Limit> read_limits(const std::string& name, const std::vector<std::s
 
 // A file of the batch's own, written whole through a temporary beside it.
 void write_whole(const std::string& name, const std::string& bytes) {
-    const fs::path path(name);
-    const kolva_plot::OutputFolder folder(path.has_parent_path() ? path.parent_path() : ".", true);
-    folder.write(path.filename().string(), bytes);
+    kolva_plot::StagedFiles files;
+    files.add_file(fs::path(name), bytes);
+    files.commit();
 }
 
 class Progress {

@@ -130,7 +130,9 @@ UnitResult run_unit(const std::string& dir, const kolva_plot::GainReference* ref
         block_stopping_signals();
         struct stat st {};
         if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            kolva_plot::OutputFolder(name, true).write("kolva.log", d.console);
+            kolva_plot::StagedFiles files;
+            kolva_plot::OutputFolder(name, true, files).write("kolva.log", d.console);
+            files.commit();
         }
         r.words = kolva::ending_words(d.ending, d.console);
         if (d.ending.kind == kolva::RunEnding::Kind::ok) {
