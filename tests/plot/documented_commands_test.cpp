@@ -146,10 +146,10 @@ std::vector<std::vector<std::string>> simple_commands(const std::string& line) {
     return out;
 }
 
-bool on_path(const std::string& program) {
+bool on_path(const std::string& name) {
     std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
     for (std::string dir; std::getline(path, dir, ':');) {
-        if (::access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
+        if (::access((fs::path(dir) / name).c_str(), X_OK) == 0) return true;
     }
     return false;
 }
@@ -178,20 +178,19 @@ bool built_program(const fs::path& inside) {
 }
 
 void check_program(Reader& r, const std::vector<std::string>& words, std::size_t at) {
-    const std::string& program = words[at];
-    if (program.find('/') == std::string::npos) {
-        EXPECT_TRUE(on_path(program)) << program << " is not on the PATH";
+    const std::string& name = words[at];
+    if (name.find('/') == std::string::npos) {
+        EXPECT_TRUE(on_path(name)) << name << " is not on the PATH";
         return;
     }
-    const fs::path p = (r.cwd / program).lexically_normal();
+    const fs::path p = (r.cwd / name).lexically_normal();
     const std::string top = p.begin()->string();
     if (top.starts_with("build")) {
-        EXPECT_TRUE(r.builds.contains(top)) << program << ": no earlier line configures " << top;
-        EXPECT_TRUE(built_program(p.lexically_relative(top))) << program;
+        EXPECT_TRUE(r.builds.contains(top)) << name << ": no earlier line configures " << top;
+        EXPECT_TRUE(built_program(p.lexically_relative(top))) << name;
         return;
     }
-    EXPECT_EQ(::access((source / p).c_str(), X_OK), 0)
-        << program << " is no program of the checkout";
+    EXPECT_EQ(::access((source / p).c_str(), X_OK), 0) << name << " is no program of the checkout";
     // The scripts that configure a build folder of their own before they
     // build in it, as their text says (-B build, ${...:-build}, $PWD/build).
     static const std::map<std::string, std::string> builds_in{
