@@ -264,7 +264,8 @@ int run_shell(const std::string& cwd, const std::string& line, const std::string
 }
 
 // docs/performance.md's workload and callgrind lines, run as written from a
-// root that has the checkout's bench/ and this build as build-bench/.
+// root that has the checkout's bench/ and this build as build-bench/ (the
+// workload script told to take make_largest from it, not to build it).
 TEST(DocumentedCommands, TheBenchmarkWorkloadAndItsCallgrindRunWork) {
     std::vector<std::string> lines;
     for (const std::string& line : shell_lines(source / "docs/performance.md")) {
@@ -291,7 +292,7 @@ TEST(DocumentedCommands, TheBenchmarkWorkloadAndItsCallgrindRunWork) {
             << line << ":\n"
             << e2e::read_file(root.path() + "/.line.log");
     }
-    // The run went through the report's five pauses to its end.
+    // The run on the workload wrote its output.
     const fs::path work = fs::path(root.path()) / "out" / "largest";
     EXPECT_TRUE(fs::exists(work / "BIG" / "CMPLXAMP.TXT"));
     std::size_t profiles = 0;
