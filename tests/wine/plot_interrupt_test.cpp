@@ -32,10 +32,33 @@ struct ExeRun {
     int status = -1; // exit status, -1 when a signal ended the process
     int signal = 0;
     double seconds = 0;
+    // From the start until kolva-plot.exe itself runs: Wine's start of the
+    // process, which a busy machine can stretch from milliseconds to
+    // tenths of a second.
+    double loading_seconds = 0;
 };
 
-// kolva-plot.exe in `cwd` under Wine with `args`, sent SIGINT `after` its
-// start when `interrupt`; a run that takes 30 s is killed.
+// Whether Wine has loaded the Windows program into process `pid`: its image
+// is mapped. Until then the process is Wine's loader, which leaves SIGINT
+// at its default action: a Ctrl-C then ends it as it would end any program
+// that has not started, before kolva-plot.exe has done anything.
+bool program_loaded(pid_t pid) {
+    const std::string maps = e2e::read_file("/proc/" + std::to_string(pid) + "/maps");
+    return maps.find("kolva-plot.exe") != std::string::npos;
+}
+
+// Waits for `pid` to load the program or to end (its status then in
+// `status`); false when it ended first.
+bool wait_until_loaded(pid_t pid, int& status) {
+    while (!program_loaded(pid)) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
+
+// kolva-plot.exe in `cwd` under Wine with `args`, sent SIGINT `after` the
+// program is loaded when `interrupt`; a run that takes 30 s is killed.
 ExeRun run_plot_exe(const std::string& cwd, const std::vector<std::string>& args, bool interrupt,
                     std::chrono::microseconds after = {}) {
     const std::string exe =
@@ -62,14 +85,17 @@ ExeRun run_plot_exe(const std::string& cwd, const std::vector<std::string>& args
         ::execv(e2e::wine_loader(), argv.data());
         ::_exit(127);
     }
-    if (interrupt) {
-        std::this_thread::sleep_until(start + after);
+    int status = 0;
+    const bool running = wait_until_loaded(pid, status);
+    const auto loaded = std::chrono::steady_clock::now();
+    if (running && interrupt) {
+        std::this_thread::sleep_until(loaded + after);
         ::kill(pid, SIGINT);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (running) ::waitpid(pid, &status, 0);
     ExeRun r;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.loading_seconds = std::chrono::duration<double>(loaded - start).count();
     if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
     return r;
@@ -107,12 +133,14 @@ TEST(WindowsPlotInterrupted, CtrlCLeavesNoTemporaryAndOnlyWholeFiles) {
     ASSERT_EQ(new_files.size(), 208u);
     ASSERT_EQ(old_files.size(), 208u);
 
-    // Instants spread over the faster whole run (Wine's own start
-    // included); forty runs, or as many as some 14 s allow (12 at least).
-    // A run that ends before its instant must have written the whole report.
-    // It also shows the machine quicker than when the first runs were timed
-    // (a busy machine's speed drifts): later instants come before it.
-    double run_s = std::min(old_run.seconds, new_run.seconds);
+    // Instants spread over the program's part of the faster whole run,
+    // counted from the moment Wine has loaded it; forty runs, or as many as
+    // some 14 s allow (12 at least). A run that ends before its instant must
+    // have written the whole report. It also shows the machine quicker than
+    // when the first runs were timed (a busy machine's speed drifts): later
+    // instants come before it.
+    double run_s = std::min(old_run.seconds - old_run.loading_seconds,
+                            new_run.seconds - new_run.loading_seconds);
     const auto budget_end = std::chrono::steady_clock::now() + std::chrono::seconds(14);
     std::mt19937 random(20261224);
     int stray = 0, whole = 0, runs = 0;
@@ -125,11 +153,11 @@ TEST(WindowsPlotInterrupted, CtrlCLeavesNoTemporaryAndOnlyWholeFiles) {
             std::uniform_real_distribution<double>(0.2 * run_s, 0.95 * run_s)(random);
         const auto after = std::chrono::microseconds(static_cast<long>(instant_s * 1e6));
         const ExeRun r = run_plot_exe(dir.path(), {"-o", "out", "LATER"}, true, after);
-        SCOPED_TRACE("run " + std::to_string(i) + ", Ctrl-C after " +
-                     std::to_string(after.count()) + " us");
+        SCOPED_TRACE("run " + std::to_string(i) + ", Ctrl-C at " + std::to_string(after.count()) +
+                     " us of the program");
         // Ended by the console's default handling of the event (under
         // Wine with status 0, as a whole run ends), not by the signal.
-        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.signal, 0) << "after " << r.loading_seconds << " s of Wine's start";
         const auto files = files_of(out);
         if (files == new_files) {
             ++whole;
