@@ -304,9 +304,11 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     for (const std::string& line : figures_notes(file, figures)) {
         err << "kolva-plot: " << line << "\n";
     }
-    // Both tables, for the folder and for --csv and --figures.
-    const std::string values_table = csv_table(file);
-    std::string figures_table = figures_csv(file, figures);
+    // Only the tables that are written: the values table of the largest
+    // file costs more than its figures, and a run for the figures alone
+    // never writes it.
+    const std::string values_table = o.plots || o.csv ? csv_table(file) : std::string();
+    std::string figures_table = o.plots || o.figures ? figures_csv(file, figures) : std::string();
     const std::vector<double> gain = gain_of(o, m, figures_table, report);
 
     // The comparison is settled before anything is written: with nothing in
