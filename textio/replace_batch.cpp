@@ -1,5 +1,6 @@
 #include "textio/replace_batch.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -95,11 +96,14 @@ int open_staging(Place& p) {
 }
 
 // What stands under the name: 0 with the permission bits a new file takes
-// (`mode`, 0 for the default), or the cause.
-int examine(int dir_fd, const char* name, mode_t& mode) {
+// (`mode`, 0 for the default) and whether anything does (`present`), or the
+// cause.
+int examine(int dir_fd, const char* name, mode_t& mode, bool& present) {
     mode = 0;
+    present = false;
     struct stat old {};
     if (fstatat(dir_fd, name, &old, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+    present = true;
     if (S_ISDIR(old.st_mode)) return EISDIR;
     if (S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
     if (S_ISREG(old.st_mode) || S_ISLNK(old.st_mode)) return 0;
@@ -110,28 +114,33 @@ int examine(int dir_fd, const char* name, mode_t& mode) {
 // or renamed over the old one (which cannot be put back).
 enum : unsigned char { exchanged = 1, moved = 2, replaced = 3 };
 
-int put_in_place(const Place& p, int number, const char* name, unsigned char& how) {
+// A name that held nothing when its file was staged (`fresh`) most likely
+// holds nothing still: it is first given to the new file as a free name, so
+// that a new folder costs one rename per file.
+int put_in_place(const Place& p, int number, const char* name, bool fresh, unsigned char& how) {
     const Number n(number);
     for (int attempt = 0; attempt < 10; ++attempt) {
-        if (renameat2(p.staging, n.text, p.parent, name, RENAME_EXCHANGE) == 0) {
-            how = exchanged;
-            return 0;
-        }
-        if (errno == ENOENT) {
-            if (renameat2(p.staging, n.text, p.parent, name, RENAME_NOREPLACE) == 0) {
-                how = moved;
+        if (!fresh) {
+            if (renameat2(p.staging, n.text, p.parent, name, RENAME_EXCHANGE) == 0) {
+                how = exchanged;
                 return 0;
             }
-            if (errno == EEXIST) continue; // taken meanwhile: exchange it
+            if (errno != ENOENT) break;
         }
-        if (errno != EINVAL && errno != ENOSYS) return errno;
-        // A file system that cannot exchange: the old entry is replaced
-        // whole all the same, but it cannot be put back.
-        if (renameat(p.staging, n.text, p.parent, name) != 0) return errno;
-        how = replaced;
-        return 0;
+        if (renameat2(p.staging, n.text, p.parent, name, RENAME_NOREPLACE) == 0) {
+            how = moved;
+            return 0;
+        }
+        if (errno != EEXIST) break;
+        fresh = false; // taken meanwhile: exchange it
     }
-    return EEXIST;
+    if (errno == EEXIST) return EEXIST;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot exchange: the old entry is replaced
+    // whole all the same, but it cannot be put back.
+    if (renameat(p.staging, n.text, p.parent, name) != 0) return errno;
+    how = replaced;
+    return 0;
 }
 
 } // namespace
@@ -188,16 +197,17 @@ int Batch::add(int dir_fd, std::string_view name, std::string_view bytes) {
     if (name.empty() || name.size() > NAME_MAX) return ENAMETOOLONG;
     const std::string target(name);
     mode_t mode = 0;
-    if (const int e = examine(dir_fd, target.c_str(), mode); e != 0) return e;
+    bool present = false;
+    if (const int e = examine(dir_fd, target.c_str(), mode, present); e != 0) return e;
     int error = 0;
     const int slot = place_for(dir_fd, error);
     if (slot < 0) return error;
     Place& p = g_places[slot];
     const int number = p.files;
-    {
-        const TerminationBlocked blocked;
-        p.files = number + 1; // known to the handlers before it exists
-    }
+    // Known to the handlers before it exists: one store of a signal-safe
+    // counter, which no handler can see half done.
+    p.files = number + 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     const Number n(number);
     const int fd =
         openat(p.staging, n.text, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -214,7 +224,8 @@ int Batch::add(int dir_fd, std::string_view name, std::string_view bytes) {
         unlinkat(p.staging, n.text, 0);
         return e;
     }
-    entries_.push_back(Entry{slot, number, target, static_cast<unsigned long long>(st.st_ino)});
+    entries_.push_back(
+        Entry{slot, number, target, static_cast<unsigned long long>(st.st_ino), !present});
     return 0;
 }
 
@@ -243,7 +254,8 @@ int Batch::commit(int& failed) {
         const TerminationBlocked blocked;
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             const Entry& entry = entries_[i];
-            e = put_in_place(g_places[entry.place], entry.number, entry.name.c_str(), how[i]);
+            e = put_in_place(g_places[entry.place], entry.number, entry.name.c_str(), entry.fresh,
+                             how[i]);
             if (e != 0) {
                 roll_back(i, how);
                 failed = static_cast<int>(i);
@@ -255,8 +267,20 @@ int Batch::commit(int& failed) {
     for (const Place& p : g_places) {
         if (p.live && e == 0) e = sync_fd(p.parent);
     }
+    if (failed < 0) remove_old_files(how);
     discard();
     return e;
+}
+
+// Once every new file is in place, a staging area holds only the old files
+// that were exchanged out: those alone are removed, not a name for every
+// file of a report written into a new folder.
+void Batch::remove_old_files(const std::vector<unsigned char>& how) noexcept {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        if (how[i] == exchanged) unlinkat(g_places[e.place].staging, Number(e.number).text, 0);
+    }
+    for (Place& p : g_places) p.files = 0;
 }
 
 void Batch::discard() noexcept {

@@ -64,9 +64,11 @@ private:
         int number; // its name in the staging area
         std::string name;
         unsigned long long id = 0; // the new file, to know it again
+        bool fresh = false;        // nothing stood under the name when staged
     };
     int place_for(int dir_fd, int& error);
     void roll_back(std::size_t done, const std::vector<unsigned char>& how) noexcept;
+    void remove_old_files(const std::vector<unsigned char>& how) noexcept;
     std::vector<Entry> entries_;
 };
 

@@ -184,7 +184,7 @@ int Batch::add(std::string_view directory, std::string_view name, std::string_vi
         DeleteFileA(path);
         return e;
     }
-    entries_.push_back(Entry{slot, static_cast<int>(number), target, 0});
+    entries_.push_back(Entry{slot, static_cast<int>(number), target, 0, false});
     return 0;
 }
 

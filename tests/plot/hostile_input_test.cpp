@@ -161,11 +161,21 @@ TEST(HostileInput, NoAbortUnderAnyMemoryLimit) {
     const auto run_under = [&](rlim_t kib) {
         return run_plot(dir.path(), {"-o", "out", "DIPOLE"}, {.address_space = kib << 10});
     };
+    // Whether the program is started at all under the limit: below some
+    // limit the loader cannot map a shared library (exit 127), or, for a
+    // program linked static, the kernel's exec runs out of memory after the
+    // old program is gone and kills the process (SIGSEGV) before a line of
+    // the new one has run.
+    const auto starts_under = [&](rlim_t kib) {
+        const Outcome r = run_plot(dir.path(), {"--version"}, {.address_space = kib << 10});
+        return r.signal == 0 && r.status == 0;
+    };
     rlim_t enough = 1024;
     while (enough < 256 * 1024 && run_under(enough).status != 0) enough += 256;
     ASSERT_EQ(run_under(enough).status, 0);
     int refused = 0;
     for (rlim_t kib = enough - std::min<rlim_t>(enough, 1024); kib < enough; kib += 8) {
+        if (!starts_under(kib)) continue;
         const Outcome r = run_under(kib);
         EXPECT_EQ(r.signal, 0) << kib << " KiB: " << r.err;
         // The loader could not map the program: no run at all.
