@@ -9,6 +9,11 @@
 # made in TMPDIR (default /tmp).
 #
 #   bench/figures_time.sh [RUNS]        (default 21)
+#   KOLVA_PLOT_BASELINE=/path/to/older/kolva-plot bench/figures_time.sh [RUNS]
+#
+# With KOLVA_PLOT_BASELINE, an older kolva-plot runs both commands in the
+# same rounds, beside this one, so that a change is measured against the
+# same machine at the same moment.
 #
 # Builds what it needs in build/ (Release, with the benchmarks).
 set -euo pipefail
@@ -29,17 +34,17 @@ cd "$work"
 "$kolva" <big.in >/dev/null
 test -s BIG/CMPLXAMP.TXT
 
-python3 - "$runs" "$kolva" "$plot" <<'PY'
+python3 - "$runs" "$kolva" "$plot" "${KOLVA_PLOT_BASELINE:-}" <<'PY'
 import shutil, statistics, subprocess, sys, time
-runs, kolva, plot = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+runs, kolva, plot, base = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 def kolva_run():
     with open("big.in", "rb") as i:
         subprocess.run([kolva], stdin=i, stdout=subprocess.DEVNULL, check=True)
-def figures_run():
-    subprocess.run([plot, "--no-plots", "--figures", "-", "BIG"], stdout=subprocess.DEVNULL,
+def figures_run(program=plot):
+    subprocess.run([program, "--no-plots", "--figures", "-", "BIG"], stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, check=True)
-def report_run():
-    subprocess.run([plot, "--figures", "report/figures.csv", "-o", "report", "BIG"],
+def report_run(program=plot):
+    subprocess.run([program, "--figures", "report/figures.csv", "-o", "report", "BIG"],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
 def clear():
     shutil.rmtree("report", ignore_errors=True)
@@ -49,12 +54,17 @@ def timed(f):
     return time.perf_counter() - t
 for _ in range(3):  # warm-up
     kolva_run(); figures_run(); clear(); report_run()
-k, f, r = [], [], []
+    if base: figures_run(base); clear(); report_run(base)
+k, f, r, bf, br = [], [], [], [], []
 for _ in range(runs):
     k.append(timed(kolva_run))
     f.append(timed(figures_run))
     clear()
     r.append(timed(report_run))
+    if base:
+        bf.append(timed(lambda: figures_run(base)))
+        clear()
+        br.append(timed(lambda: report_run(base)))
 mk, mf, mr = statistics.median(k), statistics.median(f), statistics.median(r)
 def line(name, xs):
     m = statistics.median(xs)
@@ -66,5 +76,10 @@ pf = statistics.median([b / a for a, b in zip(k, f)])
 pr = statistics.median([b / a for a, b in zip(k, r)])
 print(f"figures: ratio of medians {mf/mk:.2f}, median of pair ratios {pf:.2f} (target <= 1)")
 print(f"report:  ratio of medians {mr/mk:.2f}, median of pair ratios {pr:.2f} (target <= 3)")
+if base:
+    line("baseline --no-plots --figures  ", bf)
+    line("baseline, whole report         ", br)
+    print(f"baseline figures: ratio of medians {statistics.median(bf)/mk:.2f}; "
+          f"report: {statistics.median(br)/mk:.2f}")
 print(f"over {runs} runs")
 PY
