@@ -194,6 +194,63 @@ TEST_F(PlotReplacement, WithoutExchangeAFailureLeavesEachFileOldOrNew) {
     }
 }
 
+// Names that hold nothing yet take their new file by a plain move, the others
+// by an exchange: a fault at any rename puts back what went before it, the
+// moved files out of their names and the exchanged ones in, so that the
+// folder is as it was, with the names missing still missing. A whole run
+// then leaves the new report and nothing hidden beside it.
+TEST_F(PlotReplacement, AFaultAtEachRenameLeavesMissingNamesMissing) {
+    const auto expected_new = new_report();
+    const fs::path plots = out() / "plots";
+    // Every other file of the old report gone: the lab removed some plots.
+    int n = 0;
+    for (const auto& [name, bytes] : old_report) {
+        if (name.starts_with("plots/") && n++ % 2 == 0) fs::remove(out() / name);
+    }
+    const auto before = tree(out());
+    ASSERT_LT(before.size(), old_report.size() - 10);
+    const int calls = calls_of(dir, "renameat");
+    EXPECT_GE(calls, 25);
+    for (int k = 1; k <= calls; ++k) {
+        SCOPED_TRACE("renameat " + std::to_string(k) + " of " + std::to_string(calls));
+        const std::string fault = "renameat:" + std::to_string(k) + ":EIO";
+        ::setenv("KOLVA_FAULT", fault.c_str(), 1);
+        const Outcome r = run_plot(dir.path(), report_args, Limits{.launcher = KOLVA_FAULT_TRACER});
+        ::unsetenv("KOLVA_FAULT");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(": cannot write: Input/output error\n"), std::string::npos) << r.err;
+        EXPECT_TRUE(tree(out()) == before);
+        if (HasFailure()) return;
+    }
+    const Outcome whole = run_plot(dir.path(), report_args);
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_TRUE(tree(out()) == expected_new);
+}
+
+// A report into a new folder moves each of its files into place by one
+// rename, and removes nothing: the hundreds of files of a large report are
+// not each tried first as an exchange with a file that is not there.
+TEST_F(PlotReplacement, ANewFolderTakesOneRenamePerFileAndNoRemoval) {
+    fs::remove_all(out());
+    const std::string log = dir.path() + "/calls.log";
+    ::setenv("KOLVA_FAULT_LOG", log.c_str(), 1);
+    const Outcome r = run_plot(dir.path(), report_args, Limits{.launcher = KOLVA_FAULT_TRACER});
+    ::unsetenv("KOLVA_FAULT_LOG");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::size_t files = 0;
+    for (const auto& [name, bytes] : tree(out())) files += bytes != "(folder)";
+    std::size_t renames = 0, removals = 0;
+    std::istringstream lines(e2e::read_file(log));
+    for (std::string line; std::getline(lines, line);) {
+        renames += line.starts_with("renameat ");
+        removals += line.starts_with("unlinkat ");
+    }
+    EXPECT_EQ(files, old_report.size() - 1); // all but the folder of the plots
+    EXPECT_EQ(renames, files);
+    // The staging area alone, one in each folder that takes a file.
+    EXPECT_EQ(removals, 2u);
+}
+
 TEST_F(PlotReplacement, AFileSizeLimitLeavesTheOldReport) {
     // Below the largest file of the report, above the smallest.
     const Outcome r = run_plot(dir.path(), report_args, Limits{.file_size = 4096});
