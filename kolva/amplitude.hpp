@@ -2,9 +2,9 @@
 // reference processing and the frequency report take them.
 #pragma once
 
+#include "textio/statement.hpp"
 #include <cmath>
 #include <complex>
-#include <source_location>
 
 #include "kolva/checked.hpp"
 
@@ -15,8 +15,7 @@ inline constexpr double magnitude_floor = 1.0E-25;
 
 // The root of re * re + im * im, written out: std::abs goes through hypot,
 // which can differ in the last bit. KO-02 beyond the double range.
-inline double magnitude(std::complex<double> c,
-                        std::source_location where = std::source_location::current()) {
+inline double magnitude(std::complex<double> c, textio::Statement where) {
     return finite(std::sqrt(c.real() * c.real() + c.imag() * c.imag()), where);
 }
 

@@ -10,6 +10,17 @@
 
 namespace kolva {
 
+// The statements of this unit that a run-time error report can name.
+namespace statement {
+constexpr const char* unit = "readdat.cpp";
+constexpr textio::Statement echo_in_parser{unit, 50};
+constexpr textio::Statement signed_number{unit, 167};
+constexpr textio::Statement frequency{unit, 181};
+constexpr textio::Statement zero{unit, 187};
+constexpr textio::Statement read_line{unit, 259};
+constexpr textio::Statement echo_faulty{unit, 281};
+} // namespace statement
+
 namespace {
 
 using namespace textio;
@@ -31,8 +42,7 @@ constexpr auto blank_columns = [] {
 }();
 
 // A faulty record: echoed as it stands, all 200 columns, and status -1.
-void reject(Console& console, std::int32_t& status, const DataRecord& record,
-            std::source_location where = std::source_location::current()) {
+void reject(Console& console, std::int32_t& status, const DataRecord& record, Statement where) {
     const std::string_view line(record.text, static_cast<std::size_t>(record.length));
     const std::string_view blanks(blank_columns.data(), record_columns - line.size());
     write_free(console, {line, blanks}, where);
@@ -43,11 +53,10 @@ void reject(Console& console, std::int32_t& status, const DataRecord& record,
 // which stands only while it echoes (the one thing in a parser that can end
 // the run with a report). Out of line, so that the parsers stay small
 // enough to be inlined where the reader calls them. False, for the record.
-[[gnu::noinline]] bool parser_failed(Console& console, const DataRecord& record,
-                                     std::source_location caller) {
+[[gnu::noinline]] bool parser_failed(Console& console, const DataRecord& record, Statement caller) {
     TraceFrame frame(caller);
     std::int32_t status = 0;
-    reject(console, status, record);
+    reject(console, status, record, statement::echo_in_parser);
     return false;
 }
 
@@ -164,7 +173,7 @@ inline Number signed_number(Console& console, const DataRecord& record, const ch
     }
     Number n = scan_real(record, p);
     if (n.end == nullptr) {
-        parser_failed(console, record, std::source_location::current());
+        parser_failed(console, record, statement::signed_number);
         return {};
     }
     n.value = sign * n.value;
@@ -178,13 +187,13 @@ bool data_items(Console& console, const DataRecord& record, const char* p, doubl
                 double& amplitude, double& phase) {
     if (p - record.text >= record_columns - 1) return false;
     const Number f = scan_real(record, p);
-    if (f.end == nullptr) return parser_failed(console, record, std::source_location::current());
+    if (f.end == nullptr) return parser_failed(console, record, statement::frequency);
     frequency = f.value;
     if ((p = next_item(record, f.end)) == nullptr) return false;
     // The zero that stands in every data record, read as an integer token
     // (a 0.0 there is faulty).
     const Integer zero = scan_integer(record, p);
-    if (zero.end == nullptr) return parser_failed(console, record, std::source_location::current());
+    if (zero.end == nullptr) return parser_failed(console, record, statement::zero);
     if (zero.value != 0) return false;
     if ((p = next_item(record, zero.end)) == nullptr) return false;
     const Number a = signed_number(console, record, p);
@@ -229,7 +238,7 @@ void digint(std::int32_t& status, const DataRecord& record, std::int64_t& value,
 }
 
 void getreal(Console& console, std::int32_t& status, const DataRecord& record, std::int32_t& column,
-             double& value, std::source_location caller) {
+             double& value, Statement caller) {
     status = 1;
     if (column >= 1 && column <= record.length + 1) {
         if (const Number n = scan_real(record, record.text + (column - 1)); n.end != nullptr) {
@@ -246,7 +255,7 @@ void getreal(Console& console, std::int32_t& status, const DataRecord& record, s
 }
 
 void readdat(RecordSource& file, Console& console, std::int32_t& status, double& frequency,
-             double& amplitude, double& phase, std::source_location caller) {
+             double& amplitude, double& phase, Statement caller) {
     TraceFrame frame(caller);
     // The record where the file channel holds it; only its first 200
     // columns are looked at, and the blanks behind a short line are implied.
@@ -256,7 +265,7 @@ void readdat(RecordSource& file, Console& console, std::int32_t& status, double&
     char cut[record_columns + 1];
     const char* p = nullptr;
     for (;;) {
-        const auto here = std::source_location::current();
+        constexpr Statement here = statement::read_line;
         const ReadError got = file.get_line(line, here);
         // A medium that fails is not the end of the data: a series cut
         // short would leave its later frequencies zero in the output.
@@ -278,7 +287,7 @@ void readdat(RecordSource& file, Console& console, std::int32_t& status, double&
     status = 1;
     // Echoed here even after a parser's echo: loading names the file and line under this one.
     if (!data_items(console, record, p, frequency, amplitude, phase))
-        reject(console, status, record);
+        reject(console, status, record, statement::echo_faulty);
 }
 
 namespace {
@@ -305,7 +314,7 @@ bool scan_int(const DataRecord& record, std::int32_t& column, std::int32_t& valu
 } // namespace
 
 void getint(Console& console, std::int32_t& status, const DataRecord& record, std::int32_t& column,
-            std::int32_t& value, std::source_location caller) {
+            std::int32_t& value, Statement caller) {
     status = 1;
     if (!scan_int(record, column, value)) {
         parser_failed(console, record, caller);

@@ -8,9 +8,9 @@
 // Blank records are passed over; a record beginning with Ctrl-Z ends the data.
 #pragma once
 
+#include "textio/statement.hpp"
 #include <cstdint>
 #include <cstring>
-#include <source_location>
 #include <string_view>
 
 #include "textio/console.hpp"
@@ -59,18 +59,15 @@ struct DataRecord {
 // amplitude (dB) and phase (degrees) are set; 0: no more data; -1: a faulty
 // record, already echoed on the console.
 void readdat(textio::RecordSource& file, textio::Console& console, std::int32_t& status,
-             double& frequency, double& amplitude, double& phase,
-             std::source_location caller = std::source_location::current());
+             double& frequency, double& amplitude, double& phase, textio::Statement caller);
 
 // The parsers of one item, on the 200 columns of a record; column is 1-based.
 // On success column stands on the blank that ends the item; a failure echoes
 // the record (getreal, getint) and gives status -1.
 void getreal(textio::Console& console, std::int32_t& status, const DataRecord& record,
-             std::int32_t& column, double& value,
-             std::source_location caller = std::source_location::current());
+             std::int32_t& column, double& value, textio::Statement caller);
 void getint(textio::Console& console, std::int32_t& status, const DataRecord& record,
-            std::int32_t& column, std::int32_t& value,
-            std::source_location caller = std::source_location::current());
+            std::int32_t& column, std::int32_t& value, textio::Statement caller);
 // The digits of columns first .. stop-1 as an integer; silent on failure.
 void digint(std::int32_t& status, const DataRecord& record, std::int64_t& value, std::int32_t first,
             std::int32_t stop);

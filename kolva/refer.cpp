@@ -20,6 +20,27 @@
 
 namespace kolva {
 
+// The statements of this unit that a run-time error report can name.
+namespace statement {
+constexpr const char* unit = "refer.cpp";
+constexpr textio::Statement sum_of_powers{unit, 35};
+constexpr textio::Statement norm{unit, 37};
+constexpr textio::Statement path_phase{unit, 38};
+constexpr textio::Statement magnitude{unit, 41};
+constexpr textio::Statement normalised{unit, 43};
+constexpr textio::Statement no_reference{unit, 65};
+constexpr textio::Statement height_power{unit, 76};
+constexpr textio::Statement reference_power{unit, 77};
+constexpr textio::Statement level{unit, 78};
+constexpr textio::Statement levelled{unit, 82};
+constexpr textio::Statement height_weight{unit, 93};
+constexpr textio::Statement reference_weight{unit, 95};
+constexpr textio::Statement weight_sum{unit, 100};
+constexpr textio::Statement weighted_difference{unit, 101};
+constexpr textio::Statement offset{unit, 104};
+constexpr textio::Statement calibrated_magnitude{unit, 108};
+} // namespace statement
+
 namespace {
 
 using namespace textio;
@@ -32,15 +53,16 @@ void normalise(Run& run) {
             const std::complex<double> c = s.CAMP[f][k];
             p = (p + c.real() * c.real()) + c.imag() * c.imag();
         }
-        finite(p);
+        finite(p, statement::sum_of_powers);
         // The root of the sum divided by the number of angle series.
-        const double norm = divided(std::sqrt(p), static_cast<double>(s.NANG));
-        const double path_phase = finite((((pi * 2.0) * run.PLEN) * s.FRQ[f]) / 299.8);
+        const double norm = divided(std::sqrt(p), static_cast<double>(s.NANG), statement::norm);
+        const double path_phase =
+            finite((((pi * 2.0) * run.PLEN) * s.FRQ[f]) / 299.8, statement::path_phase);
         for (std::int32_t k = 1; k <= s.NSER; ++k) {
             const std::complex<double> c = s.CAMP[f][k];
-            double a = magnitude(c);
+            double a = magnitude(c, statement::magnitude);
             double phase = floored_phase(a, c);
-            a = divided(a, norm);
+            a = divided(a, norm, statement::normalised);
             phase = path_phase + phase;
             s.CAMP[f][k] = {a * std::cos(phase), a * std::sin(phase)};
         }
@@ -62,7 +84,8 @@ void calibrate_heights(Run& run) {
     if (h == 0) {
         // The search passed over every height series without designating
         // one: the slot behind the last series holds zeros.
-        write_free(run.console, {"No reference for angle", 0.0, " height", 0.0});
+        write_free(run.console, {"No reference for angle", 0.0, " height", 0.0},
+                   statement::no_reference);
         throw Stop{};
     }
 
@@ -73,13 +96,14 @@ void calibrate_heights(Run& run) {
         ph = (ph + ch.real() * ch.real()) + ch.imag() * ch.imag();
         pr = (pr + cr.real() * cr.real()) + cr.imag() * cr.imag();
     }
-    finite(ph);
-    finite(pr);
-    const double level = std::sqrt(divided(pr, ph));
+    finite(ph, statement::height_power);
+    finite(pr, statement::reference_power);
+    const double level = std::sqrt(divided(pr, ph, statement::level));
     for (std::int32_t k = s.NANG + 1; k <= s.NSER; ++k) {
         for (std::int32_t f = 1; f <= s.NFRQ; ++f) {
             const std::complex<double> c = s.CAMP[f][k];
-            s.CAMP[f][k] = {finite(c.real() * level), finite(c.imag() * level)};
+            s.CAMP[f][k] = {finite(c.real() * level, statement::levelled),
+                            finite(c.imag() * level, statement::levelled)};
         }
     }
 
@@ -90,22 +114,24 @@ void calibrate_heights(Run& run) {
     for (std::int32_t f = 1; f <= s.NFRQ; ++f) {
         const std::complex<double> ch = s.CAMP[f][h];
         const std::complex<double> cr = s.CAMP[f][r];
-        wh = finite((wh + ch.real() * ch.real()) + ch.imag() * ch.imag());
+        wh = finite((wh + ch.real() * ch.real()) + ch.imag() * ch.imag(), statement::height_weight);
         double phase_h = std::atan2(ch.imag(), ch.real());
-        wr = finite((wr + cr.real() * cr.real()) + cr.imag() * cr.imag());
+        wr = finite((wr + cr.real() * cr.real()) + cr.imag() * cr.imag(),
+                    statement::reference_weight);
         const double phase_r = std::atan2(cr.imag(), cr.real());
         double reference = phase_r;
         fixpi(phase_h, reference, jumps);
         if (jumps == 0) {
-            sw = finite((sw + wh) + wr);
-            sd = finite(sd + finite(wh + wr) * (phase_h - phase_r));
+            sw = finite((sw + wh) + wr, statement::weight_sum);
+            sd = finite(sd + finite(wh + wr, statement::weighted_difference) * (phase_h - phase_r),
+                        statement::weighted_difference);
         }
     }
-    const double offset = divided(sd, sw);
+    const double offset = divided(sd, sw, statement::offset);
     for (std::int32_t k = s.NANG + 1; k <= s.NSER; ++k) {
         for (std::int32_t f = 1; f <= s.NFRQ; ++f) {
             const std::complex<double> c = s.CAMP[f][k];
-            const double a = magnitude(c);
+            const double a = magnitude(c, statement::calibrated_magnitude);
             const double phase = std::atan2(c.imag(), c.real()) - offset;
             s.CAMP[f][k] = {a * std::cos(phase), a * std::sin(phase)};
         }

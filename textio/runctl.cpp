@@ -11,14 +11,6 @@ namespace textio {
 
 namespace {
 
-std::string_view unit_name(const char* path) {
-    // The source unit is named by its file, without the build's directories
-    // (separated by a backslash too, when the compiler ran on Windows).
-    const std::string_view p(path);
-    const std::size_t slash = p.find_last_of("/\\");
-    return slash == std::string_view::npos ? p : p.substr(slash + 1);
-}
-
 void append(char* out, int& n, int cap, std::string_view s) {
     const int room = cap - n;
     const int k = std::min<int>(room, static_cast<int>(s.size()));
@@ -29,13 +21,12 @@ void append(char* out, int& n, int cap, std::string_view s) {
 
 } // namespace
 
-void raise_report(std::string_view group, int number, std::string_view text,
-                  std::source_location where) {
+void raise_report(std::string_view group, int number, std::string_view text, Statement where) {
     raise_report(group, number, text, {}, where);
 }
 
 void raise_report(std::string_view group, int number, std::string_view text,
-                  std::string_view inserted, std::source_location where) {
+                  std::string_view inserted, Statement where) {
     RunReport r;
     std::memcpy(r.group, group.data(), std::min<std::size_t>(2, group.size()));
     r.number = number;
@@ -43,18 +34,18 @@ void raise_report(std::string_view group, int number, std::string_view text,
     append(r.text, n, RunReport::max_text, text);
     append(r.text, n, RunReport::max_text, inserted);
     r.text_length = n;
-    r.trace[r.trace_length++] = {where.file_name(), where.line()};
+    r.trace[r.trace_length++] = where;
     for (int i = trace_state::depth - 1; i >= 0 && r.trace_length < RunReport::max_trace; --i) {
         r.trace[r.trace_length++] = trace_state::frames[i];
     }
     throw r;
 }
 
-void raise_system_error(int cause, std::source_location where) {
+void raise_system_error(int cause, Statement where) {
     raise_system_error(system_error_text(cause), where);
 }
 
-void raise_system_error(std::string_view cause, std::source_location where) {
+void raise_system_error(std::string_view cause, Statement where) {
     raise_report("IO", 9, "system file error - ", cause, where);
 }
 
@@ -78,9 +69,9 @@ int format_report(const RunReport& report, char* out) {
     append(out, n, cap, "\r\n");
     for (int i = 0; i < report.trace_length; ++i) {
         append(out, n, cap, i == 0 ? " - Executing line " : " - Called from line ");
-        number(static_cast<unsigned>(report.trace[i].line), 1);
+        number(static_cast<unsigned>(report.trace[i].number), 1);
         append(out, n, cap, " in file ");
-        append(out, n, cap, unit_name(report.trace[i].file));
+        append(out, n, cap, report.trace[i].unit);
         append(out, n, cap, "\r\n");
     }
     return n;
@@ -91,7 +82,7 @@ void note_interrupt() {
     if (under_way.load(std::memory_order_relaxed)) interrupted.store(1, std::memory_order_relaxed);
 }
 
-void raise_interrupted(std::source_location where) {
+void raise_interrupted(Statement where) {
     operation_state::interrupted.store(0, std::memory_order_relaxed);
     raise_report("KO", 5, "program interrupted from keyboard", where);
 }

@@ -7,21 +7,15 @@
 // the files and returns exit status 0; no phase ends the process itself.
 #pragma once
 
+#include "textio/statement.hpp"
 #include <atomic>
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 namespace textio {
 
 // The orderly end of the run: nothing more is written.
 struct Stop {};
-
-// One line of the statement trace: where a routine stands.
-struct TraceEntry {
-    const char* file = "";
-    std::uint_least32_t line = 0;
-};
 
 // The run-time error report, captured when the fault is raised: the failing
 // statement first, then its callers from the innermost outward.
@@ -32,7 +26,7 @@ struct RunReport {
     int number = 0;
     char text[max_text] = {};
     int text_length = 0;
-    TraceEntry trace[max_trace];
+    Statement trace[max_trace];
     int trace_length = 0;
 
     std::string_view message() const { return {text, static_cast<std::size_t>(text_length)}; }
@@ -42,7 +36,7 @@ struct RunReport {
 // by TraceFrame, read when a report is raised. The program nests a handful
 // deep; frames deeper than the trace can show are not kept.
 namespace trace_state {
-inline TraceEntry frames[RunReport::max_trace];
+inline Statement frames[RunReport::max_trace];
 inline int depth = 0;
 } // namespace trace_state
 
@@ -51,9 +45,8 @@ inline int depth = 0;
 // Inline: the reader of measurement records opens one for every record.
 class TraceFrame {
 public:
-    explicit TraceFrame(std::source_location caller)
-        : kept_(trace_state::depth < RunReport::max_trace - 1) {
-        if (kept_) trace_state::frames[trace_state::depth++] = {caller.file_name(), caller.line()};
+    explicit TraceFrame(Statement caller) : kept_(trace_state::depth < RunReport::max_trace - 1) {
+        if (kept_) trace_state::frames[trace_state::depth++] = caller;
     }
     ~TraceFrame() {
         if (kept_) --trace_state::depth;
@@ -68,14 +61,14 @@ private:
 // Raises the run-time error report: group "IO", number 9, message text with
 // its inserted parts already joined; `where` is the failing statement.
 [[noreturn]] void raise_report(std::string_view group, int number, std::string_view text,
-                               std::source_location where);
+                               Statement where);
 [[noreturn]] void raise_report(std::string_view group, int number, std::string_view text,
-                               std::string_view inserted, std::source_location where);
+                               std::string_view inserted, Statement where);
 
 // The system-error report IO-09: "system file error - " and the cause, the
 // system's text for an errno or a text of the I/O layer ("end of file").
-[[noreturn]] void raise_system_error(int cause, std::source_location where);
-[[noreturn]] void raise_system_error(std::string_view cause, std::source_location where);
+[[noreturn]] void raise_system_error(int cause, Statement where);
+[[noreturn]] void raise_system_error(std::string_view cause, Statement where);
 
 // The report line and its trace lines, each ended by CR LF, as one text.
 // Returns the number of bytes written to out (which holds at least
@@ -113,7 +106,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 } // namespace operation_state
 
 // KO-05 at `where`, the interrupt forgotten.
-[[noreturn]] void raise_interrupted(std::source_location where);
+[[noreturn]] void raise_interrupted(Statement where);
 
 // Brackets one read, write, open, rewind or close.
 class Operation {
@@ -123,7 +116,7 @@ public:
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
     // Raises KO-05 when an interrupt arrived during the operation.
-    void finish(std::source_location where) {
+    void finish(Statement where) {
         operation_state::under_way.store(0, std::memory_order_relaxed);
         if (operation_state::interrupted.load(std::memory_order_relaxed)) raise_interrupted(where);
     }

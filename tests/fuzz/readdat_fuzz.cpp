@@ -165,8 +165,7 @@ Reading read_next(fuzz::MemoryRecords& records, char* buffer) {
     for (;;) {
         char record[textio::record_length];
         int length = 0;
-        if (records.get_record(record, length, std::source_location::current()) !=
-            textio::ReadError::none) {
+        if (records.get_record(record, length, fuzz::fuzz_statement) != textio::ReadError::none) {
             return {};
         }
         std::memset(buffer, ' ', columns);
@@ -215,8 +214,7 @@ void compare_line_reader(Setup& s, std::string_view bytes) {
     fuzz::MemoryRecords expected(bytes);
     for (;;) {
         std::string_view want, got;
-        const bool more =
-            expected.get_line(want, std::source_location::current()) == textio::ReadError::none;
+        const bool more = expected.get_line(want, fuzz::fuzz_statement) == textio::ReadError::none;
         const auto r = s.lines.next(got, textio::record_length, false, false);
         if (!more) {
             fuzz::require(r == textio::LineSource::Got::end, "line reader: a record past the end");

@@ -3,6 +3,7 @@
 // console once or twice depending on where the fault is found; the operator
 // sees that count, so it is checked with the status.
 #include "kolva/readdat.hpp"
+#include "support/test_statement.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -70,7 +71,7 @@ protected:
         dir_ = name;
     }
     void TearDown() override {
-        file_.close();
+        file_.close(testing_support::test_statement);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -78,11 +79,12 @@ protected:
     void open(const std::string& bytes) {
         std::ofstream(dir_ / "0000.DAT", std::ios::binary)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(file_.open_old((dir_ / "0000.DAT").string()));
+        ASSERT_TRUE(file_.open_old((dir_ / "0000.DAT").string(), testing_support::test_statement));
     }
     Outcome next() {
         Outcome o;
-        readdat(file_, capture_.console(), o.status, o.frequency, o.amplitude, o.phase);
+        readdat(file_, capture_.console(), o.status, o.frequency, o.amplitude, o.phase,
+                testing_support::test_statement);
         return o;
     }
 
@@ -293,7 +295,8 @@ struct ParserTest : ::testing::Test {
         double filled = value;
         const Parsed p =
             both_forms(line, column, [&](const kolva::DataRecord& r, Parsed& q, int form) {
-                getreal(capture.console(), q.status, r, q.column, form == 0 ? value : filled);
+                getreal(capture.console(), q.status, r, q.column, form == 0 ? value : filled,
+                        testing_support::test_statement);
             });
         EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(filled));
         return p;
@@ -302,7 +305,8 @@ struct ParserTest : ::testing::Test {
         std::int32_t filled = value;
         const Parsed p =
             both_forms(line, column, [&](const kolva::DataRecord& r, Parsed& q, int form) {
-                getint(capture.console(), q.status, r, q.column, form == 0 ? value : filled);
+                getint(capture.console(), q.status, r, q.column, form == 0 ? value : filled,
+                       testing_support::test_statement);
             });
         EXPECT_EQ(value, filled);
         return p;

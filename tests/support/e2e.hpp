@@ -103,8 +103,10 @@ std::map<std::string, std::string> snapshot(const std::string& root);
 // a bare LF appears.
 std::optional<std::vector<std::string>> split_records(std::string_view text);
 // True when `tail` is exactly one run-time error report line matching the
-// regular expression `report` followed by exactly one statement trace line.
-bool is_error_report(std::string_view tail, std::string_view report);
+// regular expression `report` followed by exactly one statement trace line,
+// that of the statement `number` of `unit`.
+bool is_error_report(std::string_view tail, std::string_view report, std::string_view unit,
+                     int number);
 
 // ---- Inputs a run must leave alone ----
 

@@ -2,6 +2,7 @@
 // that own descriptors: they move, never copy, and close each descriptor
 // once. What a killed or failing run leaves is tested through the binary
 // (tests/e2e/replacement_test.cpp).
+#include "support/test_statement.hpp"
 #include "textio/replace.hpp"
 
 #include <algorithm>
@@ -85,15 +86,15 @@ TEST_F(ReplaceTest, MovedChannelsCloseTheirDescriptorsOnce) {
     const int before = open_descriptors();
     {
         InputFile a(host_);
-        ASSERT_TRUE(a.open_old((dir_ / "0000.DAT").string()));
+        ASSERT_TRUE(a.open_old((dir_ / "0000.DAT").string(), testing_support::test_statement));
         char record[textio::record_length];
         int length = 0;
-        ASSERT_EQ(a.get_record(record, length, std::source_location::current()),
+        ASSERT_EQ(a.get_record(record, length, testing_support::test_statement),
                   textio::ReadError::none);
         InputFile b(std::move(a));
         EXPECT_FALSE(a.connected());
         // the moved channel goes on where the first one stood
-        ASSERT_EQ(b.get_record(record, length, std::source_location::current()),
+        ASSERT_EQ(b.get_record(record, length, testing_support::test_statement),
                   textio::ReadError::none);
         EXPECT_EQ(std::string(record, static_cast<std::size_t>(length)), "second");
         InputFile c(host_);
@@ -104,14 +105,14 @@ TEST_F(ReplaceTest, MovedChannelsCloseTheirDescriptorsOnce) {
     EXPECT_EQ(open_descriptors(), before);
     {
         OutputFile a(host_);
-        a.open((dir_ / "CMPLXAMP.TXT").string());
-        a.put_record("   1   1", std::source_location::current());
+        a.open((dir_ / "CMPLXAMP.TXT").string(), testing_support::test_statement);
+        a.put_record("   1   1", testing_support::test_statement);
         OutputFile b(std::move(a));
         EXPECT_FALSE(a.connected());
-        b.put_record("ANT", std::source_location::current());
+        b.put_record("ANT", testing_support::test_statement);
         OutputFile c(host_);
         c = std::move(b);
-        c.close();
+        c.close(testing_support::test_statement);
         // the file of a moved-from channel is not dropped by its end
     }
     EXPECT_EQ(content("CMPLXAMP.TXT"), "   1   1\r\nANT\r\n");
