@@ -33,7 +33,7 @@ std::string largest_workload() {
 class Records final : public textio::RecordSource {
 public:
     explicit Records(std::string_view bytes) : bytes_(bytes) {}
-    textio::ReadError get_line(std::string_view& line, textio::Statement) override {
+    textio::ReadError get_line(std::string_view& line, const textio::Statement&) override {
         const std::size_t end = bytes_.find('\n', pos_);
         if (end == std::string_view::npos) return textio::ReadError::end_of_file;
         line = bytes_.substr(pos_, end - 1 - pos_);

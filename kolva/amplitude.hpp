@@ -15,7 +15,7 @@ inline constexpr double magnitude_floor = 1.0E-25;
 
 // The root of re * re + im * im, written out: std::abs goes through hypot,
 // which can differ in the last bit. KO-02 beyond the double range.
-inline double magnitude(std::complex<double> c, textio::Statement where) {
+inline double magnitude(std::complex<double> c, const textio::Statement& where) {
     return finite(std::sqrt(c.real() * c.real() + c.imag() * c.imag()), where);
 }
 

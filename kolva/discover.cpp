@@ -44,7 +44,7 @@ int field_value(const char* field, int width) {
 
 // The character of code 48 + digit. Past code 255 there is no character: a
 // height of 20800 decimetres or more cannot be named.
-char digit_char(int digit, Statement where) {
+char digit_char(int digit, const Statement& where) {
     const int code = 48 + digit;
     if (code > 255)
         raise_report("LI", 5, "argument of CHAR must be in the range zero to 255", where);
@@ -54,7 +54,7 @@ char digit_char(int digit, Statement where) {
 // Writes v into a field of width characters, the leading digit first, each
 // digit the quotient by its place value and the rest carried to the next: a
 // leading "digit" of 10 or more becomes ":" or a later character.
-void put_field(char* field, int width, int v, Statement where) {
+void put_field(char* field, int width, int v, const Statement& where) {
     int place = 1;
     for (int i = 1; i < width; ++i) place *= 10;
     for (int i = 0; i < width; ++i) {

@@ -156,7 +156,7 @@ namespace compiled {
 // A record of `width` characters formed by form(at), where the channel sends
 // it from when the channel offers the room, else in a buffer of its own.
 template <std::size_t width, typename Form>
-void put_formed_record(RecordSink& sink, Form form, Statement where) {
+void put_formed_record(RecordSink& sink, Form form, const Statement& where) {
     if (char* const at = sink.room_for_record(width, where)) {
         form(at);
         sink.put_formed(width, where);
@@ -171,7 +171,8 @@ void put_formed_record(RecordSink& sink, Form form, Statement where) {
 
 // One record of the layout with all its values.
 template <const auto& layout>
-void write_formatted(RecordSink& sink, const compiled::Values<layout>& values, Statement where) {
+void write_formatted(RecordSink& sink, const compiled::Values<layout>& values,
+                     const Statement& where) {
     compiled::put_formed_record<static_cast<std::size_t>(record_width<layout>)>(
         sink, [&values](char* at) { format_record<layout>(at, values); }, where);
 }
@@ -190,7 +191,7 @@ struct FormedColumns {
 // before.
 template <const auto& layout, const auto& trailing>
 void write_formatted(RecordSink& sink, const compiled::Values<layout>& values,
-                     const FormedColumns<trailing>& columns, Statement where) {
+                     const FormedColumns<trailing>& columns, const Statement& where) {
     constexpr auto width = static_cast<std::size_t>(record_width<layout>);
     compiled::put_formed_record<width + sizeof columns.text>(
         sink,
@@ -207,7 +208,7 @@ namespace compiled {
 // Fw.d: as many records as they fill, the last one holding what is left, and
 // one empty record when there are none.
 template <const auto& layout, typename Number>
-void write_repeated(RecordSink& sink, std::size_t count, Number value, Statement where) {
+void write_repeated(RecordSink& sink, std::size_t count, Number value, const Statement& where) {
     static_assert(std::size(layout) == 1 && layout[0].kind == ItemKind::fixed,
                   "a layout of one repeated Fw.d");
     constexpr Step field = steps<layout>[0];
@@ -239,7 +240,7 @@ void write_repeated(RecordSink& sink, std::size_t count, Number value, Statement
 // CMPLXAMP.TXT record: as many records as the values fill, the last one
 // holding what is left, and one empty record when there are no values.
 template <const auto& layout>
-void write_formatted(RecordSink& sink, std::span<const double> values, Statement where) {
+void write_formatted(RecordSink& sink, std::span<const double> values, const Statement& where) {
     compiled::write_repeated<layout>(
         sink, values.size(), [values](std::size_t i) { return values[i]; }, where);
 }
@@ -247,7 +248,7 @@ void write_formatted(RecordSink& sink, std::span<const double> values, Statement
 // The same for complex values, two numbers each, the real part first.
 template <const auto& layout>
 void write_formatted(RecordSink& sink, std::span<const std::complex<double>> values,
-                     Statement where) {
+                     const Statement& where) {
     compiled::write_repeated<layout>(
         sink, 2 * values.size(),
         [values](std::size_t i) {

@@ -18,16 +18,16 @@ class Console final : public RecordSink, public RecordSource {
 public:
     Console(int input_fd, int output_fd);
 
-    void put_record(std::string_view text, Statement where) override;
-    char* room_for_record(std::size_t width, Statement where) override;
-    void put_formed(std::size_t width, Statement where) override;
+    void put_record(std::string_view text, const Statement& where) override;
+    char* room_for_record(std::size_t width, const Statement& where) override;
+    void put_formed(std::size_t width, const Statement& where) override;
 
     // Reads the operator's line. The end of the input, or Ctrl-Z in the line,
     // is ReadError::end_of_file; an interrupt raises KO-05.
-    ReadError get_line(std::string_view& line, Statement where) override;
+    ReadError get_line(std::string_view& line, const Statement& where) override;
 
     // Sends everything written so far; a failure raises IO-09.
-    void flush(Statement where);
+    void flush(const Statement& where);
 
     // Shows text and waits for the Enter key; an ended input ends the wait.
     // A keyboard interrupt has no effect here.

@@ -52,7 +52,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     return *this;
 }
 
-bool InputFile::open_old(std::string_view path_field, Statement where) {
+bool InputFile::open_old(std::string_view path_field, const Statement& where) {
     Operation op;
     if (fd_ >= 0) {
         ::close(fd_);
@@ -69,7 +69,7 @@ bool InputFile::open_old(std::string_view path_field, Statement where) {
     return fd_ >= 0;
 }
 
-ReadError InputFile::get_line(std::string_view& line, Statement where) {
+ReadError InputFile::get_line(std::string_view& line, const Statement& where) {
     line = {};
     if (fd_ < 0) return ReadError::end_of_file;
     if (at_end_) return ReadError::past_end_of_file;
@@ -90,7 +90,7 @@ ReadError InputFile::get_line(std::string_view& line, Statement where) {
     return ReadError::system;
 }
 
-void InputFile::rewind(Statement where) {
+void InputFile::rewind(const Statement& where) {
     if (fd_ < 0) return;
     Operation op;
     ::lseek(fd_, 0, SEEK_SET);
@@ -99,7 +99,7 @@ void InputFile::rewind(Statement where) {
     op.finish(where);
 }
 
-void InputFile::close(Statement where) {
+void InputFile::close(const Statement& where) {
     if (fd_ < 0) return;
     Operation op;
     ::close(fd_);
@@ -159,7 +159,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     return *this;
 }
 
-void OutputFile::open(std::string_view path_field, Statement where) {
+void OutputFile::open(std::string_view path_field, const Statement& where) {
     Operation op;
     close_quietly();
     const std::string_view path = trimmed_path(path_field);
@@ -191,19 +191,19 @@ void OutputFile::open(std::string_view path_field, Statement where) {
     op.finish(where);
 }
 
-void OutputFile::flush(Statement where) {
+void OutputFile::flush(const Statement& where) {
     const std::size_t n = used_;
     used_ = 0;
     if (const int e = write_all(file_.fd(), buffer_, n); e != 0) raise_system_error(e, where);
 }
 
-void OutputFile::put_record(std::string_view text, Statement where) {
+void OutputFile::put_record(std::string_view text, const Statement& where) {
     char* const at = room_for_record(text.size(), where);
     if (!text.empty()) std::memcpy(at, text.data(), text.size());
     put_formed(text.size(), where);
 }
 
-char* OutputFile::room_for_record(std::size_t width, Statement where) {
+char* OutputFile::room_for_record(std::size_t width, const Statement& where) {
     if (read_only_) {
         raise_report("IO", 30, "i/o operation not consistent with file attributes", where);
     }
@@ -213,7 +213,7 @@ char* OutputFile::room_for_record(std::size_t width, Statement where) {
     return buffer_ + used_;
 }
 
-void OutputFile::put_formed(std::size_t width, Statement where) {
+void OutputFile::put_formed(std::size_t width, const Statement& where) {
     Operation op;
     char* const end = buffer_ + used_ + width;
     end[0] = '\r';
@@ -223,7 +223,7 @@ void OutputFile::put_formed(std::size_t width, Statement where) {
     op.finish(where);
 }
 
-void OutputFile::close(Statement where) {
+void OutputFile::close(const Statement& where) {
     read_only_ = false;
     if (!file_.active()) return;
     Operation op;

@@ -34,14 +34,14 @@ public:
     // Opens an existing file for reading, closing the file connected before
     // (also when this open fails). Returns false, writing nothing, when the
     // file cannot be opened for any reason: the caller's error branch.
-    bool open_old(std::string_view path_field, Statement where);
+    bool open_old(std::string_view path_field, const Statement& where);
 
     // The next record; ReadError::end_of_file once at the end, then
     // ReadError::past_end_of_file until rewound.
-    ReadError get_line(std::string_view& line, Statement where) override;
+    ReadError get_line(std::string_view& line, const Statement& where) override;
 
-    void rewind(Statement where);
-    void close(Statement where);
+    void rewind(const Statement& where);
+    void close(const Statement& where);
     // The end of the run.
     void close_quietly();
     bool connected() const { return fd_ >= 0; }
@@ -70,16 +70,16 @@ public:
     // when it exists (the name found in any case is kept). A failure raises
     // IO-09 with the system's text; a read-only file opens, and its first
     // write raises IO-30.
-    void open(std::string_view path_field, Statement where);
+    void open(std::string_view path_field, const Statement& where);
 
-    void put_record(std::string_view text, Statement where) override;
-    char* room_for_record(std::size_t width, Statement where) override;
-    void put_formed(std::size_t width, Statement where) override;
+    void put_record(std::string_view text, const Statement& where) override;
+    char* room_for_record(std::size_t width, const Statement& where) override;
+    void put_formed(std::size_t width, const Statement& where) override;
 
     // Writes out what is buffered, puts the records on the medium and in the
     // place of the earlier file. A failure raises IO-09 and leaves the
     // earlier file. A file that received no record keeps its content.
-    void close(Statement where);
+    void close(const Statement& where);
 
     // Any other end of the run: the records are dropped and an earlier file
     // stays as it was. A device, written in place, gets what is buffered.
@@ -88,7 +88,7 @@ public:
     bool connected() const { return file_.active() || read_only_; }
 
 private:
-    void flush(Statement where);
+    void flush(const Statement& where);
 
     HostFs* host_;
     replace::Replacement file_;

@@ -91,16 +91,17 @@ struct Value {
 // values (starting the layout over on a new record while values remain) and
 // ends its last record.
 void write_formatted(RecordSink& sink, std::span<const Item> layout, std::span<const Value> values,
-                     Statement where);
+                     const Statement& where);
 inline void write_formatted(RecordSink& sink, std::span<const Item> layout,
-                            std::initializer_list<Value> values, Statement where) {
+                            std::initializer_list<Value> values, const Statement& where) {
     write_formatted(sink, layout, std::span<const Value>(values.begin(), values.size()), where);
 }
 
 // The free-form write: texts as they stand, integers in 12 columns, reals in
 // 25, one after the other in one record (more past 1024 characters).
-void write_free(RecordSink& sink, std::span<const Value> items, Statement where);
-inline void write_free(RecordSink& sink, std::initializer_list<Value> items, Statement where) {
+void write_free(RecordSink& sink, std::span<const Value> items, const Statement& where);
+inline void write_free(RecordSink& sink, std::initializer_list<Value> items,
+                       const Statement& where) {
     write_free(sink, std::span<const Value>(items.begin(), items.size()), where);
 }
 
@@ -120,11 +121,11 @@ struct Target {
 // The formatted read of one record into the targets, with an error branch:
 // a failure is returned, and the targets filled before it keep their values.
 ReadError read_formatted(RecordSource& source, std::span<const Item> layout,
-                         std::initializer_list<Target> targets, Statement where);
+                         std::initializer_list<Target> targets, const Statement& where);
 
 // The same read without an error branch: a failure raises the run-time error
 // report at `where`.
 void read_formatted_or_report(RecordSource& source, std::span<const Item> layout,
-                              std::initializer_list<Target> targets, Statement where);
+                              std::initializer_list<Target> targets, const Statement& where);
 
 } // namespace textio

@@ -21,6 +21,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "textio/power_of_ten.hpp"
+
 namespace textio {
 
 namespace quick {
@@ -30,27 +32,6 @@ __extension__ typedef unsigned __int128 uint128;
 // A field carries at most this many significant digits; the ones behind are
 // written as 0.
 inline constexpr int significant_digits = 16;
-
-inline constexpr std::uint64_t power_of_ten[20] = {1u,
-                                                   10u,
-                                                   100u,
-                                                   1000u,
-                                                   10000u,
-                                                   100000u,
-                                                   1000000u,
-                                                   10000000u,
-                                                   100000000u,
-                                                   1000000000u,
-                                                   10000000000u,
-                                                   100000000000u,
-                                                   1000000000000u,
-                                                   10000000000000u,
-                                                   100000000000000u,
-                                                   1000000000000000u,
-                                                   10000000000000000u,
-                                                   100000000000000000u,
-                                                   1000000000000000000u,
-                                                   10000000000000000000u};
 
 // From this magnitude on, a field of d decimals (d <= 17) has more than 16
 // digits and is cut at the 16th: 10^(16 - d). Every one of them is an exact

@@ -21,12 +21,13 @@ void append(char* out, int& n, int cap, std::string_view s) {
 
 } // namespace
 
-void raise_report(std::string_view group, int number, std::string_view text, Statement where) {
+void raise_report(std::string_view group, int number, std::string_view text,
+                  const Statement& where) {
     raise_report(group, number, text, {}, where);
 }
 
 void raise_report(std::string_view group, int number, std::string_view text,
-                  std::string_view inserted, Statement where) {
+                  std::string_view inserted, const Statement& where) {
     RunReport r;
     std::memcpy(r.group, group.data(), std::min<std::size_t>(2, group.size()));
     r.number = number;
@@ -36,16 +37,16 @@ void raise_report(std::string_view group, int number, std::string_view text,
     r.text_length = n;
     r.trace[r.trace_length++] = where;
     for (int i = trace_state::depth - 1; i >= 0 && r.trace_length < RunReport::max_trace; --i) {
-        r.trace[r.trace_length++] = trace_state::frames[i];
+        r.trace[r.trace_length++] = *trace_state::frames[i];
     }
     throw r;
 }
 
-void raise_system_error(int cause, Statement where) {
+void raise_system_error(int cause, const Statement& where) {
     raise_system_error(system_error_text(cause), where);
 }
 
-void raise_system_error(std::string_view cause, Statement where) {
+void raise_system_error(std::string_view cause, const Statement& where) {
     raise_report("IO", 9, "system file error - ", cause, where);
 }
 
@@ -82,7 +83,7 @@ void note_interrupt() {
     if (under_way.load(std::memory_order_relaxed)) interrupted.store(1, std::memory_order_relaxed);
 }
 
-void raise_interrupted(Statement where) {
+void raise_interrupted(const Statement& where) {
     operation_state::interrupted.store(0, std::memory_order_relaxed);
     raise_report("KO", 5, "program interrupted from keyboard", where);
 }

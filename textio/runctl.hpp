@@ -36,17 +36,19 @@ struct RunReport {
 // by TraceFrame, read when a report is raised. The program nests a handful
 // deep; frames deeper than the trace can show are not kept.
 namespace trace_state {
-inline Statement frames[RunReport::max_trace];
+inline const Statement* frames[RunReport::max_trace];
 inline int depth = 0;
 } // namespace trace_state
 
 // Marks a routine of its own source unit as active for the statement trace,
-// for as long as the frame lives. `caller` is the statement that called it.
+// for as long as the frame lives. `caller` is the statement that called it,
+// a constant of its unit (the frame keeps its address).
 // Inline: the reader of measurement records opens one for every record.
 class TraceFrame {
 public:
-    explicit TraceFrame(Statement caller) : kept_(trace_state::depth < RunReport::max_trace - 1) {
-        if (kept_) trace_state::frames[trace_state::depth++] = caller;
+    explicit TraceFrame(const Statement& caller)
+        : kept_(trace_state::depth < RunReport::max_trace - 1) {
+        if (kept_) trace_state::frames[trace_state::depth++] = &caller;
     }
     ~TraceFrame() {
         if (kept_) --trace_state::depth;
@@ -61,14 +63,14 @@ private:
 // Raises the run-time error report: group "IO", number 9, message text with
 // its inserted parts already joined; `where` is the failing statement.
 [[noreturn]] void raise_report(std::string_view group, int number, std::string_view text,
-                               Statement where);
+                               const Statement& where);
 [[noreturn]] void raise_report(std::string_view group, int number, std::string_view text,
-                               std::string_view inserted, Statement where);
+                               std::string_view inserted, const Statement& where);
 
 // The system-error report IO-09: "system file error - " and the cause, the
 // system's text for an errno or a text of the I/O layer ("end of file").
-[[noreturn]] void raise_system_error(int cause, Statement where);
-[[noreturn]] void raise_system_error(std::string_view cause, Statement where);
+[[noreturn]] void raise_system_error(int cause, const Statement& where);
+[[noreturn]] void raise_system_error(std::string_view cause, const Statement& where);
 
 // The report line and its trace lines, each ended by CR LF, as one text.
 // Returns the number of bytes written to out (which holds at least
@@ -106,7 +108,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 } // namespace operation_state
 
 // KO-05 at `where`, the interrupt forgotten.
-[[noreturn]] void raise_interrupted(Statement where);
+[[noreturn]] void raise_interrupted(const Statement& where);
 
 // Brackets one read, write, open, rewind or close.
 class Operation {
@@ -116,7 +118,7 @@ public:
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
     // Raises KO-05 when an interrupt arrived during the operation.
-    void finish(Statement where) {
+    void finish(const Statement& where) {
         operation_state::under_way.store(0, std::memory_order_relaxed);
         if (operation_state::interrupted.load(std::memory_order_relaxed)) raise_interrupted(where);
     }

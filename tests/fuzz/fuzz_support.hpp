@@ -58,7 +58,7 @@ public:
 
     // The record is held in a string, which ends with a NUL as a channel's
     // line must.
-    textio::ReadError get_line(std::string_view& record, textio::Statement) override {
+    textio::ReadError get_line(std::string_view& record, const textio::Statement&) override {
         record = {};
         if (past_end_) return textio::ReadError::past_end_of_file;
         if (ended_ || pos_ == bytes_.size()) {

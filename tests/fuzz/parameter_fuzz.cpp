@@ -150,7 +150,7 @@ void check_real(std::string_view field, int d) {
 class OneRecord final : public textio::RecordSource {
 public:
     explicit OneRecord(std::string_view text) : text_(text) {}
-    ReadError get_line(std::string_view& line, textio::Statement) override {
+    ReadError get_line(std::string_view& line, const textio::Statement&) override {
         held_.assign(text_.substr(0, std::min<std::size_t>(text_.size(), textio::record_length)));
         line = held_;
         return ReadError::none;

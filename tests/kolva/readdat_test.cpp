@@ -263,7 +263,7 @@ TEST_F(ReaddatTest, LastLineWithoutLineEndIsARecord) {
 
 struct Parsed {
     std::int32_t status = 99;
-    std::int32_t column = 0;
+    kolva::Column column = 0;
     int echoes = 0;
 };
 
@@ -441,35 +441,40 @@ TEST_F(ParserTest, GetintTokens) {
     }
 }
 
-TEST(Digint, ColumnsFromFirstUpToStop) {
+TEST(Digint, TheRunOfDigitsFromTheFirstColumn) {
     // As the reader holds the line: the columns behind it are implied blanks.
-    const std::string line = "12345 999999999 12x45 98765 x";
+    const std::string line = "12345 999999999 12x45 98765 x 999999999999999999 1000000000000000000";
     const kolva::DataRecord record{line.data(), static_cast<std::int32_t>(line.size())};
     struct Case {
-        std::int32_t first;
-        std::int32_t stop;
+        kolva::Column first;
+        kolva::Column stop;
         std::int32_t status;
         std::int64_t value;
     };
     const Case cases[] = {
-        {3, 3, 1, 0}, // an empty range
         {1, 6, 1, 12345},
+        {3, 6, 1, 345},
         {7, 16, 1, 999999999},
-        {24, 26, 1, 87},
-        // A non-digit: the value of the digits to its right.
-        {17, 22, -1, 45},
-        {29, 30, -1, 0},
-        {1, 7, -1, 0},   // the blank behind the item is not a digit
-        {30, 31, -1, 0}, // nor is one behind the end of the line
-        {31, 31, 1, 0},
+        {17, 19, 1, 12}, // up to the first column that holds no digit
+        {19, 19, 1, 0},  // none at all
+        {6, 6, 1, 0},    // a blank
+        {23, 28, 1, 98765},
+        // Eighteen digits still have an exact 64-bit value; nineteen have none.
+        {31, 49, 1, 999999999999999999},
+        {50, 69, -1, 0},
+        {69, 69, 1, 0}, // the column right behind the line
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.stop));
+        SCOPED_TRACE("from column " + std::to_string(c.first));
         std::int32_t status = 99;
         std::int64_t value = -5;
-        digint(status, record, value, c.first, c.stop);
+        kolva::Column stop = -5;
+        digint(status, record, value, c.first, stop);
         EXPECT_EQ(status, c.status);
-        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(stop, c.stop);
+        if (c.status == 1) {
+            EXPECT_EQ(value, c.value);
+        }
     }
 }
 

@@ -17,7 +17,7 @@ using Records = std::vector<std::string>;
 
 struct MemorySink final : textio::RecordSink {
     Records records;
-    void put_record(std::string_view text, textio::Statement) override {
+    void put_record(std::string_view text, const textio::Statement&) override {
         records.emplace_back(text);
     }
 };
@@ -25,11 +25,11 @@ struct MemorySink final : textio::RecordSink {
 struct FormingSink final : textio::RecordSink {
     Records records;
     char room[textio::record_length];
-    void put_record(std::string_view text, textio::Statement) override {
+    void put_record(std::string_view text, const textio::Statement&) override {
         records.emplace_back(text);
     }
-    char* room_for_record(std::size_t, textio::Statement) override { return room; }
-    void put_formed(std::size_t width, textio::Statement) override {
+    char* room_for_record(std::size_t, const textio::Statement&) override { return room; }
+    void put_formed(std::size_t width, const textio::Statement&) override {
         records.emplace_back(room, width);
     }
 };

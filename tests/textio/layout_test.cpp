@@ -30,7 +30,7 @@ struct MemorySource final : RecordSource {
     Records lines;
     std::size_t next = 0;
     // A std::string ends with a NUL, as a channel's line must.
-    ReadError get_line(std::string_view& line, textio::Statement) override {
+    ReadError get_line(std::string_view& line, const textio::Statement&) override {
         if (next == lines.size()) return ReadError::end_of_file;
         line = lines[next++];
         return ReadError::none;

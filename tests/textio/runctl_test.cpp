@@ -56,17 +56,17 @@ constexpr Statement middle_call{unit, 44};
 constexpr Statement main_call{unit, 12};
 
 // Three routines deep, as the loading phase calls readdat, which calls a parser.
-[[noreturn]] void inner(Statement caller) {
+[[noreturn]] void inner(const Statement& caller) {
     TraceFrame frame(caller);
     raise_report("IO", 9, "system file error - ", "end of file", failing);
 }
 
-void middle(Statement caller) {
+void middle(const Statement& caller) {
     TraceFrame frame(caller);
     inner(inner_call);
 }
 
-void outer(Statement caller) {
+void outer(const Statement& caller) {
     TraceFrame frame(caller);
     middle(middle_call);
 }
@@ -110,7 +110,7 @@ TEST(RunReport, GroupAndTwoDigitNumber) {
               "*ERR* KO-05 program interrupted from keyboard\r\n" + line("Executing", 901));
 }
 
-void nest(int depth, Statement where) {
+void nest(int depth, const Statement& where) {
     TraceFrame frame(where);
     if (depth == 1) raise_report("IO", 9, "system file error - ", "end of file", failing);
     if (depth > 1) nest(depth - 1, inner_call);
