@@ -206,9 +206,10 @@ bool signed_number(Console& console, const DataRecord& record, const char*& p, d
     }
     std::int32_t status = 0;
     Column column = column_of(record, p);
-    getreal(console, status, record, column, value, statement::signed_number);
+    double size = 0;
+    getreal(console, status, record, column, size, statement::signed_number);
     if (status != 1) return false;
-    value = sign * value;
+    value = sign * size;
     p = at(record, column);
     return true;
 }

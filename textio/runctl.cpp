@@ -36,7 +36,8 @@ void raise_report(std::string_view group, int number, std::string_view text,
     append(r.text, n, RunReport::max_text, inserted);
     r.text_length = n;
     r.trace[r.trace_length++] = where;
-    for (int i = trace_state::depth - 1; i >= 0 && r.trace_length < RunReport::max_trace; --i) {
+    const int kept = std::min(trace_state::depth, RunReport::max_trace - 1);
+    for (int i = kept - 1; i >= 0 && r.trace_length < RunReport::max_trace; --i) {
         r.trace[r.trace_length++] = *trace_state::frames[i];
     }
     throw r;

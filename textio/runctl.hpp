@@ -34,7 +34,7 @@ struct RunReport {
 
 // The active routines, innermost last, for the statement trace: written only
 // by TraceFrame, read when a report is raised. The program nests a handful
-// deep; frames deeper than the trace can show are not kept.
+// deep; frames deeper than the trace can show are counted, not kept.
 namespace trace_state {
 inline const Statement* frames[RunReport::max_trace];
 inline int depth = 0;
@@ -46,18 +46,15 @@ inline int depth = 0;
 // Inline: the reader of measurement records opens one for every record.
 class TraceFrame {
 public:
-    explicit TraceFrame(const Statement& caller)
-        : kept_(trace_state::depth < RunReport::max_trace - 1) {
-        if (kept_) trace_state::frames[trace_state::depth++] = &caller;
+    // Every frame counts in the depth; only those the trace can show are
+    // kept, the rest stand behind them.
+    explicit TraceFrame(const Statement& caller) {
+        const int depth = trace_state::depth++;
+        if (depth < RunReport::max_trace - 1) trace_state::frames[depth] = &caller;
     }
-    ~TraceFrame() {
-        if (kept_) --trace_state::depth;
-    }
+    ~TraceFrame() { --trace_state::depth; }
     TraceFrame(const TraceFrame&) = delete;
     TraceFrame& operator=(const TraceFrame&) = delete;
-
-private:
-    bool kept_;
 };
 
 // Raises the run-time error report: group "IO", number 9, message text with
