@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "support/console_capture.hpp"
+#include "support/e2e.hpp"
 #include "textio/hostfs.hpp"
 
 namespace {
@@ -65,16 +66,7 @@ struct Outcome {
 
 class ReaddatTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/kolva-readdat-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override {
-        file_.close(testing_support::test_statement);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { file_.close(testing_support::test_statement); }
 
     void open(const std::string& bytes) {
         std::ofstream(dir_ / "0000.DAT", std::ios::binary)
@@ -88,7 +80,8 @@ protected:
         return o;
     }
 
-    fs::path dir_;
+    e2e::TempDir temp_;
+    fs::path dir_{temp_.path()};
     textio::HostFs host_;
     textio::InputFile file_{host_};
     testing_support::ConsoleCapture capture_{""}; // no console input is read

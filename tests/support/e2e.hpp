@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "support/antenna.hpp"
 
 namespace e2e {
@@ -94,6 +96,22 @@ Outcome run_kolva_interrupted(const std::string& cwd, std::string_view before,
 // run_kolva with a watchdog: a run still going after `seconds` is killed
 // (its Outcome then shows SIGKILL).
 Outcome run_kolva_watched(const std::string& cwd, std::string_view input, int seconds = 10);
+
+// ---- Threads of a test that wait for input ----
+
+// The calling thread's id, for the waits below.
+pid_t this_thread_id();
+// Whether the thread `tid` of this process sits in the system call that
+// waits for input, a read or a poll, as /proc shows it now.
+bool thread_waiting_for_input(pid_t tid);
+// Waits (at most ten seconds) until the thread `tid` of this process sits in
+// the system call that waits for input, a read or a poll, as /proc shows
+// it: a test's other thread then knows the wait has begun. False when it
+// did not begin in time.
+bool await_thread_waiting_for_input(pid_t tid);
+// Waits (at most ten seconds) until no signal is pending for the thread
+// `tid`: a signal sent to it has been taken.
+bool await_signals_taken(pid_t tid);
 
 // ---- Inspecting results ----
 

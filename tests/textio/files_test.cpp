@@ -2,6 +2,7 @@
 // DOS machines and from elsewhere (CR LF or LF, Ctrl-Z padding, a missing
 // last line end, overlong lines), and CMPLXAMP.TXT written over an existing
 // file.
+#include "support/e2e.hpp"
 #include "support/test_statement.hpp"
 #include "textio/files.hpp"
 
@@ -41,16 +42,6 @@ int open_descriptors() {
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/kolva-files-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     // Creates the file and returns its path as the program hands it over.
     std::string put(const std::string& name, std::string_view bytes) {
         std::ofstream(dir_ / name, std::ios::binary)
@@ -63,7 +54,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path dir_;
+    e2e::TempDir temp_;
+    fs::path dir_{temp_.path()};
     // The directory listings are kept for a whole run; each test is a run,
     // which lists the folder when it first opens a file in it.
     HostFs host_;

@@ -1,5 +1,6 @@
 #include "textio/hostfs.hpp"
 
+#include "support/e2e.hpp"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,20 +75,10 @@ struct Watchdog {
 class HostFsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string t = (fs::temp_directory_path() / "hostfs.XXXXXX").string();
-        ASSERT_NE(mkdtemp(t.data()), nullptr);
-        top_ = t;
         saved_cwd_ = fs::current_path();
         fs::current_path(top_);
     }
-
-    void TearDown() override {
-        fs::current_path(saved_cwd_);
-        for (const auto& e : fs::recursive_directory_iterator(top_)) {
-            if (e.is_directory() && !e.is_symlink()) chmod(e.path().c_str(), 0755);
-        }
-        fs::remove_all(top_);
-    }
+    void TearDown() override { fs::current_path(saved_cwd_); }
 
     static void file(const fs::path& rel) { file(rel, rel.string()); }
     static void file(const fs::path& rel, const std::string& content) {
@@ -114,7 +105,8 @@ protected:
         return std::string(p.directory) + "|" + std::string(p.name);
     }
 
-    fs::path top_;
+    e2e::TempDir temp_;
+    fs::path top_{temp_.path()};
     fs::path saved_cwd_;
     HostFs host_; // lists nothing before the first open, in the folder set up
 };

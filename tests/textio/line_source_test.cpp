@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/e2e.hpp"
 #include <pthread.h>
 #include <unistd.h>
 
@@ -96,10 +98,12 @@ TEST(LineSource, BytesArrivingOneAtATimeGiveTheSameRecords) {
                               "gone\n";
     const Records expected = {"ab", "", "cd\re", "\r\rf", "last"};
     Pipe pipe;
-    std::thread writer([&] {
+    // Each byte is sent once the reader waits for it, so that every one
+    // arrives alone.
+    std::thread writer([&, reader = e2e::this_thread_id()] {
         for (char c : bytes) {
+            e2e::await_thread_waiting_for_input(reader);
             pipe.write(std::string_view(&c, 1));
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
         pipe.close_write();
     });
@@ -209,11 +213,13 @@ TEST(LineSource, InterruptibleReadFailsWhenASignalArrives) {
     Pipe pipe;
     Source source(pipe.read_end);
     const pthread_t reader = ::pthread_self();
+    const pid_t reader_id = e2e::this_thread_id();
+    // The signal comes while the read waits; the line, once it has been
+    // taken, so that a read that went on waiting still ends.
     std::thread sender([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(e2e::await_thread_waiting_for_input(reader_id));
         ::pthread_kill(reader, SIGUSR1);
-        // Should the signal come before the read began, the line still ends it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_TRUE(e2e::await_signals_taken(reader_id));
         pipe.write("late\n");
     });
     std::string_view line;
@@ -225,10 +231,12 @@ TEST(LineSource, InterruptibleReadFailsWhenASignalArrives) {
     EXPECT_EQ(line, "late");
 
     // Without interruptible the read is resumed and finds the line.
+    // The line is typed once the read waits again after the signal.
     std::thread again([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(e2e::await_thread_waiting_for_input(reader_id));
         ::pthread_kill(reader, SIGUSR1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(e2e::await_signals_taken(reader_id));
+        EXPECT_TRUE(e2e::await_thread_waiting_for_input(reader_id));
         pipe.write("typed\n");
     });
     const LineSource::Got resumed = source.lines->next(line, 16, true, false);

@@ -18,6 +18,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "support/e2e.hpp"
 #include "textio/console.hpp"
 
 namespace {
@@ -176,17 +177,25 @@ struct WaitingConsole {
         ::close(in[1]);
         std::fclose(out);
     }
-    // Ctrl-C after a while, then, much later, the Enter key.
+    // Ctrl-C once the program waits for the keyboard; the Enter key once the
+    // program waits again after it, or, when it does not, after a second.
     std::thread ctrl_c_then_enter() {
-        return std::thread([this, waiting = ::pthread_self()] {
-            std::this_thread::sleep_for(50ms);
+        return std::thread([this, waiting = ::pthread_self(), id = e2e::this_thread_id()] {
+            EXPECT_TRUE(e2e::await_thread_waiting_for_input(id));
             ::pthread_kill(waiting, SIGINT);
-            std::this_thread::sleep_for(1s);
-            enter_typed = true;
-            if (::write(in[1], "\r\n", 2) != 2) std::perror("write");
+            EXPECT_TRUE(e2e::await_signals_taken(id));
+            const auto deadline = std::chrono::steady_clock::now() + 1s;
+            while (!done && !e2e::thread_waiting_for_input(id) &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(1ms);
+            if (!done) {
+                enter_typed = true;
+                if (::write(in[1], "\r\n", 2) != 2) std::perror("write");
+            }
         });
     }
     std::atomic<bool> enter_typed{false};
+    std::atomic<bool> done{false}; // the read or the pause has ended
 };
 
 TEST_F(Interrupt, WhileTheConsoleReadWaitsEndsTheRunAtOnce) {
@@ -196,6 +205,7 @@ TEST_F(Interrupt, WhileTheConsoleReadWaitsEndsTheRunAtOnce) {
     int length = 0;
     constexpr Statement here = failing;
     const RunReport r = report_of([&] { c.console->get_record(record, length, here); });
+    c.done = true;
     EXPECT_FALSE(c.enter_typed) << "the read went on waiting after Ctrl-C";
     operator_.join();
     EXPECT_EQ(r.number, 5);
@@ -206,6 +216,7 @@ TEST_F(Interrupt, DuringThePauseHasNoEffect) {
     WaitingConsole c;
     std::thread operator_ = c.ctrl_c_then_enter();
     EXPECT_NO_THROW(c.console->pause("Press enter to continue"));
+    c.done = true;
     EXPECT_TRUE(c.enter_typed) << "the pause ended before the Enter key";
     operator_.join();
     EXPECT_FALSE(interrupt_pending());
