@@ -3,6 +3,7 @@
 // every series. Downstream programs find every number by record and column.
 #include <string_view>
 
+#include "kolva/cmplxamp_format.hpp"
 #include "kolva/run.hpp"
 #include "textio/compiled_layout.hpp"
 
@@ -30,10 +31,12 @@ namespace {
 
 using namespace textio;
 
-constexpr Item counts_record[] = {I(5), I(5), I(5)};
+using namespace cmplxamp_format;
+
+constexpr Item counts_record[] = {I(count_width), I(count_width), I(count_width)};
 constexpr Item name_record[] = {rep(80, A())};
-constexpr Item frequency_record[] = {F(15, 10), lit("  MHz")};
-constexpr Item five_numbers[] = {rep(5, F(15, 10))};
+constexpr Item frequency_record[] = {F(number_width, decimals), lit(frequency_unit)};
+constexpr Item five_numbers[] = {rep(numbers_per_record, F(number_width, decimals))};
 constexpr Item saving_line[] = {lit(" SAVING"), I(4), lit(" SERIES MEASURED AT"), I(4),
                                 lit(" FREQUENCIES")};
 
@@ -60,10 +63,10 @@ void write_cmplxamp(Run& run) {
         write_formatted<five_numbers>(run.output, amplitudes, statement::write_amplitudes);
     }
 
-    write_free(run.output, {"ANGLE VALUES:"}, statement::angle_caption);
+    write_free(run.output, {cmplxamp_format::angle_caption}, statement::angle_caption);
     const std::span<const double> angles(s.ANG + 1, series);
     write_formatted<five_numbers>(run.output, angles, statement::write_angles);
-    write_free(run.output, {"HEIGHT VALUES:"}, statement::height_caption);
+    write_free(run.output, {cmplxamp_format::height_caption}, statement::height_caption);
     const std::span<const double> heights(s.HGT + 1, series);
     write_formatted<five_numbers>(run.output, heights, statement::write_heights);
 

@@ -79,7 +79,8 @@ void ask_directory(Run& run) {
                              {Target(run.DIRBUF.text, PathField::shown)},
                              statement::read_directory);
     int blank = 0;
-    for (int p = 1; p <= 69; ++p) {
+    // The blank that ends a name of the longest length stands right behind it.
+    for (int p = 1; p <= PathField::max_name + 1; ++p) {
         if (run.DIRBUF.text[p - 1] == ' ') {
             blank = p;
             break;

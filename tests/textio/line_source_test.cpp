@@ -98,12 +98,15 @@ TEST(LineSource, BytesArrivingOneAtATimeGiveTheSameRecords) {
                               "gone\n";
     const Records expected = {"ab", "", "cd\re", "\r\rf", "last"};
     Pipe pipe;
-    // Each byte is sent once the reader waits for it, so that every one
-    // arrives alone.
+    // Each byte up to the Ctrl-Z is sent, one at a time, while the reader
+    // waits in its read; it reads nothing behind the Ctrl-Z.
     std::thread writer([&, reader = e2e::this_thread_id()] {
-        for (char c : bytes) {
-            e2e::await_thread_waiting_for_input(reader);
-            pipe.write(std::string_view(&c, 1));
+        const std::size_t end_mark = bytes.find('\x1a');
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (i <= end_mark) {
+                EXPECT_TRUE(e2e::await_thread_waiting_for_input(reader)) << i;
+            }
+            pipe.write(std::string_view(&bytes[i], 1));
         }
         pipe.close_write();
     });
