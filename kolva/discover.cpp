@@ -30,18 +30,6 @@ namespace {
 
 using namespace textio;
 
-// A name field's value, digit by digit, as the field reads: a height of 1000
-// decimetres or more has ":" or a later character in front.
-int field_value(const char* field, int width) {
-    int value = 0;
-    int place = 1;
-    for (int i = width - 1; i >= 0; --i) {
-        value += (static_cast<unsigned char>(field[i]) - 48) * place;
-        place *= 10;
-    }
-    return value;
-}
-
 // The character of code 48 + digit. Past code 255 there is no character: a
 // height of 20800 decimetres or more cannot be named.
 char digit_char(int digit, const Statement& where) {
