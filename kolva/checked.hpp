@@ -7,8 +7,9 @@
 // CMPLXAMP.TXT. `where` is the statement the report names.
 #pragma once
 
-#include "textio/statement.hpp"
 #include <cmath>
+
+#include "textio/statement.hpp"
 
 namespace kolva {
 

@@ -8,13 +8,13 @@
 // Blank records are passed over; a record beginning with Ctrl-Z ends the data.
 #pragma once
 
-#include "textio/statement.hpp"
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "textio/console.hpp"
 #include "textio/files.hpp"
+#include "textio/statement.hpp"
 
 namespace kolva {
 

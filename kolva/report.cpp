@@ -28,8 +28,7 @@ void report_frequencies(Run& run) {
     for (std::int32_t j = 1; j <= s.NFRQ; ++j) {
         // With fewer than two series, series 2 holds zeros and shows phase 0.
         const std::complex<double> c2 = s.CAMP[j][2];
-        const double q = c2.real() * c2.real() + c2.imag() * c2.imag();
-        const double p2 = floored_phase(q, c2);
+        const double p2 = floored_phase(power(c2), c2);
         const std::complex<double> c1 = s.CAMP[j][1];
         const double a1 = magnitude(c1, statement::magnitude);
         const double p1 = floored_phase(a1, c1);

@@ -14,7 +14,6 @@
 // compile; they take the general write of layout.hpp.
 #pragma once
 
-#include "textio/statement.hpp"
 #include <algorithm>
 #include <array>
 #include <complex>
@@ -30,6 +29,7 @@
 #include "textio/layout.hpp"
 #include "textio/quick_fields.hpp"
 #include "textio/record.hpp"
+#include "textio/statement.hpp"
 
 namespace textio {
 

@@ -4,13 +4,13 @@
 // before the program waits for a line, pauses or reports a failure.
 #pragma once
 
-#include "textio/statement.hpp"
 #include <cstddef>
 #include <string_view>
 
 #include "textio/line_source.hpp"
 #include "textio/record.hpp"
 #include "textio/runctl.hpp"
+#include "textio/statement.hpp"
 
 namespace textio {
 

@@ -6,7 +6,6 @@
 // owner of the channels (the run) keeps alive for as long as they are used.
 #pragma once
 
-#include "textio/statement.hpp"
 #include <cstddef>
 #include <string_view>
 
@@ -14,6 +13,7 @@
 #include "textio/line_source.hpp"
 #include "textio/record.hpp"
 #include "textio/replace.hpp"
+#include "textio/statement.hpp"
 
 namespace textio {
 

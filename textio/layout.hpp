@@ -8,7 +8,6 @@
 // is checked once, not format strings assembled at run time.
 #pragma once
 
-#include "textio/statement.hpp"
 #include <complex>
 #include <cstdint>
 #include <initializer_list>
@@ -16,6 +15,7 @@
 #include <string_view>
 
 #include "textio/record.hpp"
+#include "textio/statement.hpp"
 
 namespace textio {
 

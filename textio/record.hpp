@@ -3,12 +3,12 @@
 // carriage-control meaning; the blank that begins the help text is shown.
 #pragma once
 
-#include "textio/statement.hpp"
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 
 #include "textio/input.hpp"
+#include "textio/statement.hpp"
 
 namespace textio {
 

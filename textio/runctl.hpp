@@ -7,10 +7,11 @@
 // the files and returns exit status 0; no phase ends the process itself.
 #pragma once
 
-#include "textio/statement.hpp"
 #include <atomic>
 #include <cstdint>
 #include <string_view>
+
+#include "textio/statement.hpp"
 
 namespace textio {
 
