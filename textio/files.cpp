@@ -33,25 +33,6 @@ InputFile::~InputFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-InputFile::InputFile(InputFile&& other) noexcept
-    : host_(other.host_), fd_(other.fd_), at_end_(other.at_end_), lines_(other.lines_) {
-    other.fd_ = -1;
-    other.lines_.detach();
-}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-    if (this != &other) {
-        close_quietly();
-        host_ = other.host_;
-        fd_ = other.fd_;
-        at_end_ = other.at_end_;
-        lines_ = other.lines_;
-        other.fd_ = -1;
-        other.lines_.detach();
-    }
-    return *this;
-}
-
 bool InputFile::open_old(std::string_view path_field, const Statement& where) {
     Operation op;
     if (fd_ >= 0) {
@@ -134,29 +115,6 @@ int write_all(int fd, const char* p, std::size_t left) {
 
 OutputFile::~OutputFile() {
     close_quietly();
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : host_(other.host_), file_(std::move(other.file_)), read_only_(other.read_only_),
-      written_(other.written_), used_(other.used_) {
-    std::memcpy(buffer_, other.buffer_, used_);
-    other.read_only_ = false;
-    other.used_ = 0;
-}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        close_quietly();
-        host_ = other.host_;
-        file_ = std::move(other.file_);
-        read_only_ = other.read_only_;
-        written_ = other.written_;
-        used_ = other.used_;
-        std::memcpy(buffer_, other.buffer_, used_);
-        other.read_only_ = false;
-        other.used_ = 0;
-    }
-    return *this;
 }
 
 void OutputFile::open(std::string_view path_field, const Statement& where) {

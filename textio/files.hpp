@@ -20,14 +20,12 @@ namespace textio {
 // The path a field names: the text without its leading and trailing blanks.
 std::string_view trimmed_path(std::string_view field);
 
-// Each channel owns its descriptor: it moves, never copies, so that no
-// descriptor is closed twice.
+// Each channel owns its descriptor, held by the run for its whole length: it
+// is neither copied nor moved, so that no descriptor is closed twice.
 class InputFile final : public RecordSource {
 public:
     explicit InputFile(HostFs& host) : host_(&host) {}
     ~InputFile();
-    InputFile(InputFile&& other) noexcept;
-    InputFile& operator=(InputFile&& other) noexcept;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
@@ -61,8 +59,6 @@ class OutputFile final : public RecordSink {
 public:
     explicit OutputFile(HostFs& host) : host_(&host) {}
     ~OutputFile();
-    OutputFile(OutputFile&& other) noexcept;
-    OutputFile& operator=(OutputFile&& other) noexcept;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 

@@ -93,8 +93,4 @@ bool interrupt_pending() {
     return operation_state::interrupted.load(std::memory_order_relaxed) != 0;
 }
 
-void clear_interrupt() {
-    operation_state::interrupted.store(0, std::memory_order_relaxed);
-}
-
 } // namespace textio

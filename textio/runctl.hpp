@@ -129,7 +129,4 @@ void note_interrupt();
 // True when an interrupt arrived during the current operation.
 bool interrupt_pending();
 
-// For tests: forget a remembered interrupt.
-void clear_interrupt();
-
 } // namespace textio

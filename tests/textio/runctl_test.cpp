@@ -137,7 +137,8 @@ TEST(RunReport, DeepNestingKeepsTheTraceBalanced) {
 class Interrupt : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { install_interrupt_handler(); }
-    void SetUp() override { clear_interrupt(); }
+    // No interrupt an earlier test left behind.
+    void SetUp() override { operation_state::interrupted.store(0); }
 };
 
 TEST_F(Interrupt, DuringAnOperationEndsTheRunWhenTheOperationIsOver) {
