@@ -56,21 +56,21 @@ void NameIndex::add(std::string_view name) {
 }
 
 void NameIndex::build(textio::HostFs& host, std::string_view dos_path) {
-    everything_ = false;
+    unlisted_ = false;
     angles_.reset();
     slot_of_height_.clear();
     sweeps_.clear();
     const bool listed = host.for_each_name(dos_path, [this](std::string_view name) { add(name); });
-    everything_ = !listed;
+    unlisted_ = !listed;
 }
 
 bool NameIndex::may_hold_angle(const char* name) const {
-    if (everything_) return true;
+    if (unlisted_) return true;
     return angles_.test(static_cast<std::size_t>(field_value(name, 4)));
 }
 
 bool NameIndex::may_hold_sweep(const char* name) const {
-    if (everything_) return true;
+    if (unlisted_) return true;
     if (slot_of_height_.empty()) return false;
     const int key = height_key(name + 4);
     return key >= 0 && key < height_keys &&
@@ -78,7 +78,7 @@ bool NameIndex::may_hold_sweep(const char* name) const {
 }
 
 bool NameIndex::may_hold_height(const char* name) const {
-    if (everything_) return true;
+    if (unlisted_) return true;
     if (!may_hold_sweep(name)) return false;
     const std::uint16_t slot = slot_of_height_[static_cast<std::size_t>(height_key(name + 4))];
     return sweeps_[slot].test(static_cast<std::size_t>(field_value(name, 3)));

@@ -58,7 +58,7 @@ private:
     static constexpr int height_keys = 20800;
     static constexpr std::uint16_t no_slot = 0xffff;
 
-    bool everything_ = false;
+    bool unlisted_ = false; // the directory may not be listed: every name may exist
     std::bitset<10000> angles_;
     std::vector<std::uint16_t> slot_of_height_;
     std::vector<std::bitset<1000>> sweeps_;
