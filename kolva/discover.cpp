@@ -1,7 +1,8 @@
-// Finding the measurement files. The directory is not listed: every name a
-// measurement file may have is formed in a fixed order and tried, so the
-// series come in ascending angle, then by height and angle, whatever order
-// the files were copied in.
+// Finding the measurement files. Every name a measurement file may have is
+// formed in a fixed order and tried, so the series come in ascending angle,
+// then by height and angle, whatever order the files were copied in. The
+// directory's listing, taken once, only lets a name that is surely missing
+// be passed over without an open (kolva/name_index.hpp).
 //
 // Angle files: NNNN.DAT, the angle in tenths of a degree, 0000 to 3599.
 // Height files: AAAHYYYM.DAT, the angle in whole degrees, 000 to 359, and the

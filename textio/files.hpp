@@ -1,7 +1,7 @@
 // The program's two file channels: one for reading (the parameter file, then
 // one measurement file after another) and one for writing (CMPLXAMP.TXT).
 //
-// Paths come in DOS form, as formed in the 80-character path field; they are
+// Paths come in DOS form, as formed in the run's 96-character path field; they are
 // handed to the host through the HostFs given at construction, which the
 // owner of the channels (the run) keeps alive for as long as they are used.
 #pragma once

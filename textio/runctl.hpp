@@ -58,8 +58,9 @@ public:
     TraceFrame& operator=(const TraceFrame&) = delete;
 };
 
-// Raises the run-time error report: group "IO", number 9, message text with
-// its inserted parts already joined; `where` is the failing statement.
+// Raises the run-time error report of the group ("IO", "KO", "LI") and number
+// given, with the message text and, in the second form, a part inserted
+// behind it; `where` is the failing statement.
 [[noreturn]] void raise_report(std::string_view group, int number, std::string_view text,
                                const Statement& where);
 [[noreturn]] void raise_report(std::string_view group, int number, std::string_view text,
