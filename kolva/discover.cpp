@@ -7,7 +7,6 @@
 // Angle files: NNNN.DAT, the angle in tenths of a degree, 0000 to 3599.
 // Height files: AAAHYYYM.DAT, the angle in whole degrees, 000 to 359, and the
 // height above ground in decimetres.
-#include <string_view>
 
 #include "kolva/name_index.hpp"
 #include "kolva/run.hpp"

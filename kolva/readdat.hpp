@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "textio/console.hpp"
-#include "textio/files.hpp"
+#include "textio/record.hpp"
 #include "textio/statement.hpp"
 
 namespace kolva {

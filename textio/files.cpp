@@ -3,9 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 #include "textio/console_host.hpp"
 #include "textio/runctl.hpp"

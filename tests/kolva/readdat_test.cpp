@@ -17,6 +17,7 @@
 
 #include "support/console_capture.hpp"
 #include "support/e2e.hpp"
+#include "textio/files.hpp"
 #include "textio/hostfs.hpp"
 
 namespace {
