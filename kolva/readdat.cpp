@@ -199,17 +199,14 @@ namespace {
 // begins in the very next column (a blank there makes the number 0). A
 // number that does not read has been echoed by getreal; false then.
 bool signed_number(Console& console, const DataRecord& record, const char*& p, double& value) {
-    double sign = 1.0;
-    if (*p == '-') {
-        sign = -1.0;
-        ++p;
-    }
+    const bool negative = *p == '-';
+    if (negative) ++p;
     std::int32_t status = 0;
     Column column = column_of(record, p);
     double size = 0;
     getreal(console, status, record, column, size, statement::signed_number);
     if (status != 1) return false;
-    value = sign * size;
+    value = negative ? -size : size; // -1 times the size, exactly
     p = at(record, column);
     return true;
 }
@@ -252,9 +249,10 @@ bool signed_number(Console& console, const DataRecord& record, const char*& p, d
 
 } // namespace
 
-void readdat(RecordSource& file, Console& console, std::int32_t& status, double& frequency,
-             double& amplitude, double& phase, const Statement& caller) {
-    TraceFrame frame(caller);
+namespace {
+
+void read_record(RecordSource& file, Console& console, std::int32_t& status, double& frequency,
+                 double& amplitude, double& phase) {
     // The record where the file channel holds it; only its first 200
     // columns are looked at, and the blanks behind a short line are implied.
     std::string_view line;
@@ -286,6 +284,20 @@ void readdat(RecordSource& file, Console& console, std::int32_t& status, double&
     // Echoed here even after a parser's echo: loading names the file and line under this one.
     if (!data_items(console, record, p, frequency, amplitude, phase))
         reject(console, status, record, statement::echo_faulty);
+}
+
+} // namespace
+
+// The reader's frame is added to a report as it passes: opening one for
+// every record would cost more than a record's reading.
+void readdat(RecordSource& file, Console& console, std::int32_t& status, double& frequency,
+             double& amplitude, double& phase, const Statement& caller) {
+    try {
+        read_record(file, console, status, frequency, amplitude, phase);
+    } catch (RunReport& report) {
+        add_passing_frame(report, caller);
+        throw;
+    }
 }
 
 } // namespace kolva

@@ -43,6 +43,17 @@ void raise_report(std::string_view group, int number, std::string_view text,
     throw r;
 }
 
+void add_passing_frame(RunReport& report, const Statement& caller) {
+    // The report holds the failing statement, then the frames from the
+    // innermost out; those still open now are its last ones.
+    const int outside = std::min(trace_state::depth, report.trace_length - 1);
+    const int at = report.trace_length - outside;
+    const int kept = std::min(report.trace_length, RunReport::max_trace - 1);
+    for (int i = kept; i > at; --i) report.trace[i] = report.trace[i - 1];
+    report.trace[at] = caller;
+    report.trace_length = kept + 1;
+}
+
 void raise_system_error(int cause, const Statement& where) {
     raise_system_error(system_error_text(cause), where);
 }

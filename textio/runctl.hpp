@@ -58,6 +58,12 @@ public:
     TraceFrame& operator=(const TraceFrame&) = delete;
 };
 
+// The frame of a routine that catches a report passing through it instead
+// of opening a TraceFrame, which would cost more than its own work on its
+// common path: adds its caller where the frame would have stood, behind the
+// frames opened inside it and in front of those still open outside it.
+void add_passing_frame(RunReport& report, const Statement& caller);
+
 // Raises the run-time error report of the group ("IO", "KO", "LI") and number
 // given, with the message text and, in the second form, a part inserted
 // behind it; `where` is the failing statement.

@@ -93,6 +93,33 @@ TEST(RunReport, ShowsTheUnitAndNumberOfTheStatement) {
                             " - Called from line 7 in file driver.cpp\r\n");
 }
 
+// A routine that adds its frame to a report passing through it shows where
+// a TraceFrame of its own would have: behind the frames opened inside it, in
+// front of those open outside it.
+TEST(RunReport, AFrameAddedInPassingStandsWhereATraceFrameWould) {
+    const auto passing = [] {
+        try {
+            TraceFrame opened_inside(inner_call);
+            raise_report("IO", 9, "system file error - ", "end of file", failing);
+        } catch (RunReport& r) {
+            add_passing_frame(r, middle_call);
+            throw;
+        }
+    };
+    const RunReport r = report_of([&] {
+        TraceFrame open_outside(main_call);
+        passing();
+    });
+    EXPECT_EQ(formatted(r), "*ERR* IO-09 system file error - end of file\r\n" +
+                                line("Executing", 901) + line("Called from", 7) +
+                                line("Called from", 44) + line("Called from", 12));
+    // With no frame open around it, the frame comes last.
+    const RunReport alone = report_of(passing);
+    EXPECT_EQ(formatted(alone), "*ERR* IO-09 system file error - end of file\r\n" +
+                                    line("Executing", 901) + line("Called from", 7) +
+                                    line("Called from", 44));
+}
+
 TEST(RunReport, RoutinesThatHaveEndedLeaveTheTrace) {
     // Ended by returning, and ended by the report of an earlier failure.
     { TraceFrame frame(main_call); }
