@@ -199,14 +199,17 @@ namespace {
 // begins in the very next column (a blank there makes the number 0). A
 // number that does not read has been echoed by getreal; false then.
 bool signed_number(Console& console, const DataRecord& record, const char*& p, double& value) {
-    const bool negative = *p == '-';
-    if (negative) ++p;
+    double sign = 1.0;
+    if (*p == '-') {
+        sign = -1.0;
+        ++p;
+    }
     std::int32_t status = 0;
     Column column = column_of(record, p);
     double size = 0;
     getreal(console, status, record, column, size, statement::signed_number);
     if (status != 1) return false;
-    value = negative ? -size : size; // -1 times the size, exactly
+    value = sign * size;
     p = at(record, column);
     return true;
 }

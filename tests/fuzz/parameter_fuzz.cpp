@@ -172,7 +172,8 @@ void check_parameter_record(std::string_view text) {
     OneRecord record(text);
     const ReadError e = textio::read_formatted(
         record, parameter_record,
-        {textio::Target(keyword, 11), textio::Target(control), textio::Target(value)});
+        {textio::Target(keyword, 11), textio::Target(control), textio::Target(value)},
+        fuzz::fuzz_statement);
     fuzz::require(std::memcmp(keyword, padded.data(), 11) == 0, "A11: keyword columns", text);
     const IntegerReading i4 = integer_rules(std::string_view(padded).substr(11, 4));
     if (i4.error != ReadError::none) {

@@ -242,7 +242,7 @@ void compare_units(Setup& s, const char* buffer, const Reading& r) {
     fuzz::MemoryRecords again(as_degrees);
     std::int32_t status = 7;
     double frequency = 0, amplitude = 0, phase = 0;
-    kolva::readdat(again, s.console, status, frequency, amplitude, phase);
+    kolva::readdat(again, s.console, status, frequency, amplitude, phase, fuzz::fuzz_statement);
     fuzz::require(status == 1, "the record with deg for mdeg is not read", as_degrees);
     fuzz::require(same(frequency, r.frequency) && same(amplitude, r.amplitude),
                   "the unit word changes frequency or amplitude", as_degrees);
@@ -265,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const double unset = -12345.678;
         std::int32_t status = 7;
         double frequency = unset, amplitude = unset, phase = unset;
-        kolva::readdat(file, s.console, status, frequency, amplitude, phase);
+        kolva::readdat(file, s.console, status, frequency, amplitude, phase, fuzz::fuzz_statement);
         const std::string echoed = console_text(s);
 
         char buffer[columns];
