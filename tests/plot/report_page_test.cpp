@@ -182,8 +182,8 @@ TEST(ReportPage, InABrowser) {
         }
     }
     const double area = 1400.0 * 1800.0;
-    EXPECT_GT(ink / area, 0.01) << "next to nothing drawn";
-    EXPECT_LT(ink / area, 0.5);
+    EXPECT_GT(static_cast<double>(ink) / area, 0.01) << "next to nothing drawn";
+    EXPECT_LT(static_cast<double>(ink) / area, 0.5);
     EXPECT_GT(curve, 100) << "no curve in its colour";
     EXPECT_GT(header, 2000) << "no table header";
 }

@@ -212,15 +212,15 @@ TEST_P(Rendered, DrawsCurveAndTitleWithinTheEdges) {
         }
     }
     const double area = static_cast<double>(img->width) * img->height;
-    EXPECT_GT(ink / area, 0.02) << "hardly anything drawn";
-    EXPECT_LT(ink / area, 0.6) << "mostly ink";
+    EXPECT_GT(static_cast<double>(ink) / area, 0.02) << "hardly anything drawn";
+    EXPECT_LT(static_cast<double>(ink) / area, 0.6) << "mostly ink";
     EXPECT_GT(curve, 50) << "the curve's colour is missing";
     EXPECT_GT(title, 150) << "no title";
     EXPECT_EQ(edge, 0) << "something runs off the edge";
 }
 
 INSTANTIATE_TEST_SUITE_P(Plots, Rendered, ::testing::ValuesIn(renders()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& suite) { return std::string(suite.param.name); });
 
 TEST(Plots, NamesInTitles) {
     // Not UTF-8: a DOS name byte is taken as Latin-1; the specials are escaped.
