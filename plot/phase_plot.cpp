@@ -19,7 +19,8 @@ namespace {
 constexpr int width = 720;
 constexpr int height = 470;
 constexpr char measured_colour[] = "#1f4e9c";
-constexpr char fit_colour[] = "#d62728";
+constexpr char fit_style[] =
+    R"(fill="none" stroke="#d62728" stroke-width="3" stroke-dasharray="9 5" stroke-opacity="0.9")";
 
 } // namespace
 
@@ -75,10 +76,18 @@ std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
         const std::size_t first = centre->lobe.front();
         const std::size_t last = centre->lobe.back();
         const double from = x_of[first], to = x_of[last];
-        const double turn =
-            360 * std::round((y_of[cut.peak] -
-                              kolva_pattern::fitted_phase_deg(*centre, cut.angle_deg[cut.peak])) /
-                             360);
+        // The fit's branch differs from the plotted one by whole turns. The
+        // power-weighted mean of what the fit leaves over its lobe is zero
+        // (it fits a constant), so the weighted mean difference is exactly
+        // those turns, however far a single point (the peak's, say) lies off
+        // the fit.
+        double sum = 0, weights = 0;
+        for (const std::size_t i : centre->lobe) {
+            const double w = std::norm(cut.value[i]);
+            sum += w * (y_of[i] - kolva_pattern::fitted_phase_deg(*centre, cut.angle_deg[i]));
+            weights += w;
+        }
+        const double turn = 360 * std::round(sum / weights / 360);
         const int steps = std::max(2, static_cast<int>(std::ceil((to - from) / 1.0)));
         for (int s = 0; s <= steps; ++s) {
             const double a = from + (to - from) * s / steps;
@@ -123,7 +132,7 @@ std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
         if (!run.empty()) {
             doc.path(run, false,
                      std::string("class=\"phase\" fill=\"none\" stroke=\"") + measured_colour +
-                         "\" stroke-width=\"2\" stroke-linejoin=\"round\"");
+                         "\" stroke-width=\"1.5\" stroke-linejoin=\"round\"");
         }
         run.clear();
     };
@@ -132,14 +141,15 @@ std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
         if (!cut.linked_after[order[s]]) flush();
     }
     flush();
-    const std::string point = std::string("fill=\"") + measured_colour + "\"";
-    for (std::size_t s = 0; s < n; ++s) doc.circle(c.px(xs[s]), c.py(ys[s]), 2.5, point);
+    // The fit over the measured line, wider than it and dashed, so that
+    // where the two coincide both show; the measured points over both.
     for (const auto& [a, y] : fit_values) fit_line.push_back({c.px(a), c.py(y)});
-    if (!fit_line.empty()) {
-        doc.path(fit_line, false,
-                 std::string("class=\"phase-fit\" fill=\"none\" stroke=\"") + fit_colour +
-                     "\" stroke-width=\"2\" stroke-dasharray=\"7 4\"");
-    }
+    if (!fit_line.empty())
+        doc.path(fit_line, false, std::string("class=\"phase-fit\" ") + fit_style);
+    const std::string point =
+        std::string("class=\"phase-point\" stroke=\"#ffffff\" stroke-width=\"0.8\" fill=\"") +
+        measured_colour + "\"";
+    for (std::size_t s = 0; s < n; ++s) doc.circle(c.px(xs[s]), c.py(ys[s]), 2.8, point);
 
     // Angles without data: a cross at the foot of the plot.
     const std::size_t angles = angle_series_count(file);
@@ -179,12 +189,11 @@ std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
     };
     entry("<line x1=\"" + svg::num(lx) + "\" y1=\"" + svg::num(ly - 4) + "\" x2=\"" +
               svg::num(lx + 22) + "\" y2=\"" + svg::num(ly - 4) + "\" stroke=\"" + measured_colour +
-              "\" stroke-width=\"2\"/>\n",
+              "\" stroke-width=\"1.5\"/>\n",
           "measured");
     if (!fit_values.empty()) {
         entry("<line x1=\"" + svg::num(lx) + "\" y1=\"" + svg::num(ly - 4) + "\" x2=\"" +
-                  svg::num(lx + 22) + "\" y2=\"" + svg::num(ly - 4) + "\" stroke=\"" + fit_colour +
-                  "\" stroke-width=\"2\" stroke-dasharray=\"7 4\"/>\n",
+                  svg::num(lx + 22) + "\" y2=\"" + svg::num(ly - 4) + "\" " + fit_style + "/>\n",
               "phase-centre fit");
         entry("<rect x=\"" + svg::num(lx) + "\" y=\"" + svg::num(ly - 10) +
                   "\" width=\"22\" height=\"12\" fill=\"#fbe3e3\"/>\n",

@@ -107,6 +107,89 @@ TEST(ReportPlots, PhaseAndFitFollowTheModel) {
     EXPECT_NE(svg.find("Phase centre 0.300 m from the axis towards 30.0\u00B0"), std::string::npos);
 }
 
+// The fit is drawn on the branch of the measured line, also where one point
+// lies far off it. A round pattern whose phase is that of a centre 5 rad
+// (k r) off the axis plus a third harmonic of 3.5 rad: on an even full
+// turn of nearly equal powers the harmonic is orthogonal to the fit's three
+// columns, so the fit is the centre's phase alone and leaves 200 degrees
+// at 0 degrees (more than half a turn). Each step of the phase stays under
+// a quarter turn (at most 15.5 rad per rad times 5 degrees), so the
+// centre is fitted.
+TEST(ReportPlots, PhaseFitOnTheTurnOfTheMeasuredLine) {
+    const double kr = 5, harmonic = 3.5, phi0 = 0.7, towards = 40;
+    const auto centre_phase = [&](double a) {
+        return phi0 + kr * std::cos((a - towards) * pattern_test::deg);
+    };
+    const auto phase = [&](double a) {
+        return centre_phase(a) + harmonic * std::cos(3 * a * pattern_test::deg);
+    };
+    ComplexAmplitudeFile f;
+    f.directory = "ROUND";
+    f.angles_deg = pattern_test::full_turn(5);
+    f.heights_m.assign(f.angles_deg.size(), 2);
+    f.frequencies_mhz = {300};
+    f.amplitudes.emplace_back();
+    // Powers 1 + 0.05 cos 6a: peaks at 0, 60, ... degrees, where the
+    // harmonic leaves 200 degrees, and weights that keep it orthogonal.
+    for (const double a : f.angles_deg) {
+        const double power = 1 + 0.05 * std::cos(6 * a * pattern_test::deg);
+        f.amplitudes[0].push_back(std::polar(std::sqrt(power), phase(a)));
+    }
+    f = written(f);
+    const auto figures = kolva_plot::file_figures(f);
+    ASSERT_TRUE(figures[0].centre);
+    const std::string svg = kolva_plot::phase_svg(f, 0, figures[0]);
+    const auto measured = all_points(svg, "class=\"phase\"");
+    const auto fit = all_points(svg, "class=\"phase-fit\"");
+    ASSERT_EQ(measured.size(), 1u);
+    ASSERT_EQ(fit.size(), 1u);
+    const Points& p = measured[0];
+    ASSERT_EQ(p.size(), 72u);
+    const double dx = (p.back().first - p.front().first) / 71;
+    // The scan's first angle: the one of the 72 for which the measured line
+    // is one straight line against the model's continuous phase, a larger
+    // phase higher up (y = a0 + b phase, b < 0, fitted by least squares).
+    const auto line_through = [&](double first, double& a0, double& b) {
+        std::vector<double> u;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            u.push_back(phase(first + 5.0 * static_cast<double>(i)) / pattern_test::deg);
+        }
+        double su = 0, sy = 0, suu = 0, suy = 0;
+        const double n = static_cast<double>(p.size());
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            su += u[i], sy += p[i].second, suu += u[i] * u[i], suy += u[i] * p[i].second;
+        }
+        b = (n * suy - su * sy) / (n * suu - su * su);
+        a0 = (sy - b * su) / n;
+        double worst = 0;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            worst = std::max(worst, std::fabs(p[i].second - (a0 + b * u[i])));
+        }
+        return b < 0 ? worst : 1e9;
+    };
+    double first = -1, a0 = 0, b = 0;
+    for (int k = 0; k < 72 && first < 0; ++k) {
+        if (line_through(5.0 * k, a0, b) < 0.02) first = 5.0 * k;
+    }
+    ASSERT_GE(first, 0) << "the measured line is the model's unwrapped phase";
+    // Where the two coincide both show: the fit is drawn over the measured
+    // line, wider than it and dashed, and the measured points over both.
+    const std::size_t line_at = svg.find("class=\"phase\""),
+                      fit_at = svg.find("class=\"phase-fit\""),
+                      point_at = svg.find("class=\"phase-point\"");
+    EXPECT_LT(line_at, fit_at);
+    EXPECT_LT(fit_at, point_at);
+    EXPECT_NE(point_at, std::string::npos);
+    EXPECT_GT(std::stod(plot_test::attribute(svg, "class=\"phase-fit\"", "stroke-width").value()),
+              std::stod(plot_test::attribute(svg, "class=\"phase\"", "stroke-width").value()));
+    EXPECT_TRUE(plot_test::attribute(svg, "class=\"phase-fit\"", "stroke-dasharray"));
+    ASSERT_GT(fit[0].size(), 100u);
+    for (const auto& [x, y] : fit[0]) {
+        const double angle = first + (x - p.front().first) / dx * 5;
+        EXPECT_NEAR(y, a0 + b * centre_phase(angle) / pattern_test::deg, 0.05) << angle;
+    }
+}
+
 // A main lobe that reaches past half a turn on one side of the peak: a
 // nearly round pattern with one dip, 100 degrees from the peak. The phase
 // plot must still show the lobe in one piece, with the fit over all of it.
