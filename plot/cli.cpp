@@ -278,7 +278,7 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
         const bool heights = has_height_series(file);
         const std::size_t f = file.frequency_count();
         for (std::size_t j = 0; j < f; ++j) {
-            folder.write(polar_file_name(file, j), polar_svg(file, j, o.floor_db));
+            folder.write(polar_file_name(file, j), polar_svg(file, j, o.floor_db, figures[j]));
             folder.write(phase_file_name(file, j), phase_svg(file, j, figures[j]));
             if (heights) {
                 folder.write(height_gain_file_name(file, j), height_gain_svg(file, j, o.floor_db));
