@@ -26,6 +26,11 @@ namespace {
 using kolva_plot::ComplexAmplitudeFile;
 using Points = std::vector<std::pair<double, double>>;
 
+// The polar plot of frequency j with the figures kolva-plot gives it.
+std::string polar(const ComplexAmplitudeFile& f, std::size_t j, double floor_db) {
+    return kolva_plot::polar_svg(f, j, floor_db, kolva_plot::file_figures(f)[j]);
+}
+
 ComplexAmplitudeFile example() {
     std::string error;
     auto f = kolva_plot::read_cmplxamp(plot_test::example_file(), error);
@@ -333,8 +338,8 @@ TEST(ReportPlots, RingLabelsOfThePatternNeverOnATrace) {
     const ComplexAmplitudeFile f = example();
     for (std::size_t j = 0; j < f.frequency_count(); ++j) {
         SCOPED_TRACE(j);
-        expect_labels_clear(kolva_plot::polar_svg(f, j, -40), {"pattern"}, 4);
-        expect_labels_clear(kolva_plot::polar_svg(f, j, -60), {"pattern"}, 3);
+        expect_labels_clear(polar(f, j, -40), {"pattern"}, 4);
+        expect_labels_clear(polar(f, j, -60), {"pattern"}, 3);
     }
     // A round pattern lies on the 0 dB ring all the way: that ring keeps no
     // label, the others do.
@@ -342,7 +347,7 @@ TEST(ReportPlots, RingLabelsOfThePatternNeverOnATrace) {
     round.shape = pattern_test::shapes()[3];
     const ComplexAmplitudeFile r =
         written(pattern_test::file_of({round}, pattern_test::full_turn(10)));
-    const std::string svg = kolva_plot::polar_svg(r, 0, -40);
+    const std::string svg = polar(r, 0, -40);
     expect_labels_clear(svg, {"pattern"}, 3);
     for (const Label& l : ring_labels(svg)) EXPECT_NE(l.text, "0 dB");
 }
