@@ -288,7 +288,7 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
         page.file = &file;
         page.figures = &figures;
         if (f > 0) {
-            folder.write(overlay_file_name, overlay_svg(file, o.floor_db));
+            folder.write(overlay_file_name, overlay_svg(file, o.floor_db, figures));
             for (const FigurePlot& p : figure_plots(file, figures)) {
                 folder.write(figure_plot_file_name(p), p.svg);
                 page.figure_plot_files.push_back(figure_plot_file_name(p));

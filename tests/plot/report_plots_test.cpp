@@ -354,7 +354,8 @@ TEST(ReportPlots, RingLabelsOfThePatternNeverOnATrace) {
 
 TEST(ReportPlots, RingLabelsOfOverlaysNeverOnATrace) {
     const ComplexAmplitudeFile f = example();
-    expect_labels_clear(kolva_plot::overlay_svg(f, -40), {"overlay"}, 4);
+    expect_labels_clear(kolva_plot::overlay_svg(f, -40, kolva_plot::file_figures(f)), {"overlay"},
+                        4);
     const kolva_plot::Comparison c = kolva_plot::compare(f, f);
     for (std::size_t j = 0; j < c.first.frequency_count(); ++j) {
         expect_labels_clear(kolva_plot::compare_polar_svg(c, j, -40, "A", "B"),
@@ -364,22 +365,83 @@ TEST(ReportPlots, RingLabelsOfOverlaysNeverOnATrace) {
 
 // ---- overlay and figures against frequency ----------------------------
 
-TEST(ReportPlots, OverlayHasEveryFrequencyInItsOwnColour) {
+// Each frequency's curve is the reconstruction its polar plot shows (the
+// example's cuts are band-limited), in a stroke of its own: no two alike in
+// colour and dash, each narrower than the one drawn before it, and the
+// legend draws each with its curve's stroke.
+TEST(ReportPlots, OverlayHasEveryFrequencyInItsOwnStroke) {
     const ComplexAmplitudeFile f = example();
-    const std::string svg = kolva_plot::overlay_svg(f, -40);
-    std::set<std::string> colours;
+    const std::string svg = kolva_plot::overlay_svg(f, -40, kolva_plot::file_figures(f));
+    std::set<std::pair<std::string, std::string>> strokes;
+    std::set<std::string> dashes; // so that they read apart without their colours too
+    double previous_width = 1e9;
     for (std::size_t j = 0; j < f.frequency_count(); ++j) {
-        const std::string marker = "class=\"overlay\" data-mhz=\"" +
-                                   kolva_plot::short_decimal(f.frequencies_mhz[j]) + "\"";
+        const std::string mhz = kolva_plot::short_decimal(f.frequencies_mhz[j]);
+        const std::string marker =
+            "class=\"overlay\" data-mhz=\"" + mhz + "\" data-method=\"modes\"";
         const auto pts = all_points(svg, marker);
         ASSERT_EQ(pts.size(), 1u) << marker;
-        EXPECT_EQ(pts[0].size(), 36u);
-        colours.insert(plot_test::attribute(svg, marker, "stroke").value_or(""));
-        EXPECT_NE(svg.find(kolva_plot::short_decimal(f.frequencies_mhz[j]) + " MHz</text>"),
-                  std::string::npos)
-            << "legend";
+        EXPECT_GE(pts[0].size(), 720u);
+        const std::string colour = plot_test::attribute(svg, marker, "stroke").value_or("");
+        const std::string dash = plot_test::attribute(svg, marker, "stroke-dasharray").value_or("");
+        strokes.insert({colour, dash});
+        dashes.insert(dash);
+        const double width = std::stod(plot_test::attribute(svg, marker, "stroke-width").value());
+        EXPECT_LT(width, previous_width);
+        previous_width = width;
+        // The legend's line, just before the frequency's text.
+        const std::size_t text = svg.find(">" + mhz + " MHz</text>");
+        ASSERT_NE(text, std::string::npos) << "legend";
+        const std::size_t line = svg.rfind("<line", text);
+        const std::string legend = svg.substr(line, svg.find('>', line) - line);
+        EXPECT_NE(legend.find("stroke=\"" + colour + "\""), std::string::npos) << legend;
+        EXPECT_EQ(legend.find("stroke-dasharray") != std::string::npos, !dash.empty()) << legend;
     }
-    EXPECT_EQ(colours.size(), f.frequency_count());
+    EXPECT_EQ(strokes.size(), f.frequency_count());
+    EXPECT_EQ(dashes.size(), 4u) << "four dash patterns among five frequencies";
+}
+
+// Two frequencies with the same pattern: the curves lie on one another all
+// the way round, and the rendered plot still shows both colours along them.
+TEST(ReportPlots, OverlayOfCurvesThatCoincideShowsBoth) {
+    if (!plot_test::have_renderer()) GTEST_SKIP() << "rsvg-convert is not installed";
+    pattern_test::Model m;
+    m.shape = pattern_test::shapes()[1];
+    pattern_test::Model n = m;
+    n.mhz = m.mhz + 1;
+    n.centre_m = m.centre_m * m.mhz / n.mhz; // the same phase too
+    const ComplexAmplitudeFile f =
+        written(pattern_test::file_of({m, n}, pattern_test::full_turn(10)));
+    const std::string svg = kolva_plot::overlay_svg(f, -40, kolva_plot::file_figures(f));
+    // Without the legend, which shows both colours anyway.
+    std::string curves_only = svg;
+    for (std::size_t at; (at = curves_only.find("<line x1=\"600")) != std::string::npos;) {
+        curves_only.erase(at, curves_only.find("/>", at) + 2 - at);
+    }
+    std::string error;
+    const auto img = plot_test::render(curves_only, error);
+    ASSERT_TRUE(img) << error;
+    const std::string colours[] = {plot_test::attribute(svg, "data-mhz=\"300\"", "stroke").value(),
+                                   plot_test::attribute(svg, "data-mhz=\"301\"", "stroke").value()};
+    ASSERT_NE(colours[0], colours[1]);
+    long seen[2] = {0, 0};
+    for (int y = 0; y < img->height; ++y) {
+        for (int x = 0; x < 590; ++x) {
+            const auto p = img->at(x, y);
+            for (int c = 0; c < 2; ++c) {
+                const int want[3] = {std::stoi(colours[c].substr(1, 2), nullptr, 16),
+                                     std::stoi(colours[c].substr(3, 2), nullptr, 16),
+                                     std::stoi(colours[c].substr(5, 2), nullptr, 16)};
+                seen[c] +=
+                    std::abs(p[0] - want[0]) + std::abs(p[1] - want[1]) + std::abs(p[2] - want[2]) <
+                    40;
+            }
+        }
+    }
+    // The cardioid's curve is some 1100 px long: each colour in full along
+    // more than a third of it.
+    EXPECT_GT(seen[0], 370) << colours[0];
+    EXPECT_GT(seen[1], 370) << colours[1];
 }
 
 // Each figure line goes through the figures of the table: y is one straight
