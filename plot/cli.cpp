@@ -285,6 +285,9 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
             }
         }
         Report page;
+        page.source = m.path.string();
+        if (m.is_dir) page.parameters = read_antenna_parameters(o.input);
+        page.version = KOLVA_VERSION;
         page.file = &file;
         page.figures = &figures;
         if (f > 0) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -60,6 +61,25 @@ window.addEventListener('load', () => {
   r.setAttribute('data-images', images.length);
   r.setAttribute('data-bad-images', bad.map(i => i.getAttribute('src')).join(' '));
   r.setAttribute('data-wrapped-links', wrapped.map(a => a.textContent).join('|'));
+  // Each frequency's section: its heading, what comes first after it and
+  // the frequency of that table's row, whether its plots share one row and
+  // how many there are.
+  const sections = Array.from(document.querySelectorAll('section[id^="f"]'));
+  r.setAttribute('data-sections', sections.map(s => {
+    const first = s.children[1];
+    const link = first.querySelector('table.frequency-figures tbody tr td a');
+    const tops = Array.from(s.querySelectorAll('.frequency-plots img'))
+                      .map(i => Math.round(i.getBoundingClientRect().top));
+    const rows = new Set(tops).size;
+    return s.querySelector('h2').textContent + ':' + (link ? link.textContent : first.tagName) +
+           ':' + tops.length + ' in ' + rows + (rows == 1 ? ' row' : ' rows');
+  }).join('|'));
+  r.setAttribute('data-header', Array.from(document.querySelectorAll('table.header tr'))
+                    .map(tr => tr.children[0].textContent + '=' + tr.children[1].textContent)
+                    .join('|'));
+  const right = Math.max(...images.map(i => i.getBoundingClientRect().right));
+  r.setAttribute('data-overflow', (right > window.innerWidth ? 'images ' : '') +
+                 (document.documentElement.scrollWidth > window.innerWidth ? 'page' : ''));
   document.body.appendChild(r);
 });
 </script>
@@ -106,8 +126,44 @@ TEST(ReportPage, InABrowser) {
     checked.insert(checked.rfind("</body>"), check_script);
     std::ofstream((r.folder / "check.html").string(), std::ios::binary) << checked;
 
-    // Wide and narrow windows: no link breaks in either.
-    for (const char* window : {"1400,1800", "500,1800"}) {
+    // What the header must say, worked out from the example's own files:
+    // its parameter file (columns 16-30 of the PATHLEN and HEIGHT records,
+    // the HEIGHT step in 12-15), its angle files (XXXX.DAT, tenths of a
+    // degree) and the version of the project.
+    const std::string antpar = e2e::read_file((source / "examples/DIPOLE/ANTPAR.TXT").string());
+    const auto record = [&](const std::string& keyword) {
+        return antpar.substr(antpar.find(keyword + " "), 30);
+    };
+    const auto value = [](const std::string& rec) {
+        std::ostringstream v;
+        v << std::stod(rec.substr(15, 15));
+        return v.str();
+    };
+    std::vector<int> tenths;
+    for (const auto& e : fs::directory_iterator(source / "examples/DIPOLE")) {
+        const std::string n = e.path().filename().string();
+        if (std::regex_match(n, std::regex("[0-9]{4}\\.DAT"))) tenths.push_back(std::stoi(n));
+    }
+    std::sort(tenths.begin(), tenths.end());
+    ASSERT_GE(tenths.size(), 2u);
+    const int step = tenths[1] - tenths[0];
+    std::smatch version;
+    const std::string cmake = e2e::read_file((source / "CMakeLists.txt").string());
+    ASSERT_TRUE(std::regex_search(cmake, version, std::regex("project\\(kolva VERSION ([0-9.]+)")));
+    const std::string expected_header =
+        "Source=" +
+        (r.folder.parent_path() / "CMPLXAMP.TXT").string().substr(r.dir.path().size() + 1) +
+        "|Angles=" + std::to_string(tenths.size()) + " angles every " + std::to_string(step / 10) +
+        "\u00B0, the full turn; 8 height series" + "|PATHLEN=" + value(record("PATHLEN")) +
+        " m, the phase reference moved towards the transmitter" +
+        "|HEIGHT=" + value(record("HEIGHT")) +
+        " m, the height of the angle files; height files sought every " +
+        std::to_string(std::stoi(record("HEIGHT").substr(11, 4))) + " dm";
+
+    // Wide and narrow windows: no link breaks in either; at 1280 pixels a
+    // frequency's three plots share a row, at 500 they stand one under the
+    // other, and nothing is wider than the window.
+    for (const char* window : {"1400,1800", "1280,1800", "500,1800"}) {
         SCOPED_TRACE(window);
         std::string dom;
         ASSERT_EQ(
@@ -120,6 +176,19 @@ TEST(ReportPage, InABrowser) {
         EXPECT_EQ(images, 1u + 4u + 5u * 3u + 5u * 2u);
         EXPECT_EQ(attribute_of(dom, "data-bad-images"), "");
         EXPECT_EQ(attribute_of(dom, "data-wrapped-links"), "");
+        EXPECT_EQ(attribute_of(dom, "data-overflow"), "");
+        const bool wide = std::string(window) != "500,1800";
+        std::string sections;
+        for (const char* f : {"140 MHz", "145 MHz", "150 MHz", "155 MHz", "160 MHz"}) {
+            sections += std::string(sections.empty() ? "" : "|") + f + ":" + f + ":3 in " +
+                        (wide ? "1 row" : "3 rows");
+        }
+        EXPECT_EQ(attribute_of(dom, "data-sections"), sections);
+        const std::string shown = attribute_of(dom, "data-header");
+        EXPECT_EQ(shown.substr(0, expected_header.size()), expected_header) << shown;
+        EXPECT_NE(shown.find("|Written by=kolva-plot " + version[1].str()), std::string::npos)
+            << shown;
+        EXPECT_NE(shown.find("|Figures from="), std::string::npos) << shown;
 
         // The figures table: one row per frequency, the cut file's series
         // counted at 155 and 160 MHz.
