@@ -40,7 +40,13 @@ std::optional<Beam> beam(const Cut& cut, double below_peak_db) {
     const std::optional<double> down = reach(cut, below_peak_db, false);
     if (!up || !down) return std::nullopt;
     const double peak = cut.angle_deg[cut.peak];
-    return Beam{*up + *down, normal_angle(peak - *down), normal_angle(peak + *up)};
+    const Beam b{*up + *down, normal_angle(peak - *down), normal_angle(peak + *up)};
+    std::size_t on_lobe = 0;
+    for (const double a : cut.angle_deg) {
+        on_lobe += normal_angle(a - b.first_deg) < b.width_deg;
+    }
+    if (on_lobe < fewest_on_lobe) return std::nullopt;
+    return b;
 }
 
 std::optional<double> level_at(const Cut& cut, double angle_deg) {

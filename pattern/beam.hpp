@@ -29,8 +29,14 @@ struct Beam {
 
 // The beam at the given level, or nothing when the level is not reached on
 // both sides of the peak before the scan ends or a gap interrupts it (an
-// omnidirectional pattern, the edge of a sector scan).
+// omnidirectional pattern, the edge of a sector scan), or when fewer than
+// three measured angles lie on the lobe between the two crossings (the
+// peak and one either side of it): a width interpolated across a single
+// sample says nothing of the lobe's shape.
 std::optional<Beam> beam(const Cut& cut, double below_peak_db);
+
+// The fewest measured angles on a lobe for a width read off the samples.
+inline constexpr std::size_t fewest_on_lobe = 3;
 
 // The half-power level, -10 log10(2) = -3.0103 dB, and the -10 dB level.
 double half_power_db();

@@ -1,4 +1,5 @@
 #include "pattern/continuous.hpp"
+#include "pattern/product.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,8 @@ namespace {
 
 constexpr double degree = std::numbers::pi / 180.0;
 constexpr double precision_deg = 1e-9;
+// Half a turn, with room for the refinement's last digits.
+constexpr double half_turn = 180.0 + 1e-6;
 
 // The pattern on its grid, with the power and level of its peak.
 struct Grid {
@@ -40,9 +43,9 @@ double slope(const Reconstruction& r, double angle_deg) {
     std::complex<double> up = 1.0;
     const std::complex<double> i(0, 1);
     for (std::size_t n = 1; n <= n_max; ++n) {
-        up *= turn;
-        const std::complex<double> plus = r.coefficients[n_max + n] * up;
-        const std::complex<double> minus = r.coefficients[n_max - n] * std::conj(up);
+        up = times(up, turn);
+        const std::complex<double> plus = times(r.coefficients[n_max + n], up);
+        const std::complex<double> minus = times(r.coefficients[n_max - n], std::conj(up));
         e += plus + minus;
         de += i * static_cast<double>(n) * (plus - minus);
     }
@@ -172,8 +175,9 @@ void lobes(const Grid& grid, Figures& f) {
     for (const Extremum& m : deep) {
         const double u = ahead(grid.peak_deg, m.angle_deg);
         const double d = ahead(m.angle_deg, grid.peak_deg);
-        if (u > 0 && u <= 180 && (!up || u < *up)) up = u;
-        if (d > 0 && d <= 180 && (!down || d < *down)) down = d;
+        // A null right behind the peak is the first on both sides.
+        if (u > 0 && u <= half_turn && (!up || u < *up)) up = u;
+        if (d > 0 && d <= half_turn && (!down || d < *down)) down = d;
     }
     if (!up || !down) return;
     f.first_null =

@@ -27,16 +27,17 @@ double gap(double a, double b) {
 }
 
 // The median of the circular gaps between the given ascending angles (the
-// lower middle value for an even count); 0 when there are fewer than two.
+// mean of the two middle values for an even count); 0 when there are fewer
+// than two.
 double median_gap(std::vector<double> angles) {
     if (angles.size() < 2) return 0;
     std::vector<double> gaps;
     for (std::size_t i = 0; i < angles.size(); ++i) {
         gaps.push_back(gap(angles[i], angles[(i + 1) % angles.size()]));
     }
-    const std::size_t middle = (gaps.size() - 1) / 2;
-    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(middle), gaps.end());
-    return gaps[middle];
+    std::sort(gaps.begin(), gaps.end());
+    const std::size_t n = gaps.size();
+    return n % 2 == 1 ? gaps[n / 2] : 0.5 * (gaps[n / 2 - 1] + gaps[n / 2]);
 }
 
 } // namespace
@@ -81,11 +82,12 @@ Cut make_cut(std::span<const double> angles_deg, std::span<const std::complex<do
     std::sort(all.begin(), all.end());
     const double link_limit = 2.0 * median_gap(all) + gap_slack_deg;
 
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return normal_angle(angles_deg[a]) < normal_angle(angles_deg[b]);
-    });
+    std::vector<double> normal(n);
+    for (const std::size_t k : order) normal[k] = normal_angle(angles_deg[k]);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return normal[a] < normal[b]; });
     for (const std::size_t k : order) {
-        cut.angle_deg.push_back(normal_angle(angles_deg[k]));
+        cut.angle_deg.push_back(normal[k]);
         cut.value.push_back(values[k]);
     }
     const std::size_t m = cut.size();

@@ -7,7 +7,9 @@
 //
 // Neighbours. Two measured angles that follow each other round the circle
 // are neighbours when the gap between them is at most twice the median gap
-// of the scan (the median over all angles, those without data included).
+// of the scan (the median over all angles, those without data included;
+// for an even count of gaps, the mean of the two middle ones, so that a
+// turn alternating 5 and 15 degree gaps has a median of 10 and links all).
 // A turntable steps evenly, so this links every step of a full turn, also
 // across one angle without data, and the last angle back to the first; the
 // wide gap at the ends of a sector scan, or two missing angles in a row,

@@ -43,6 +43,10 @@ void read_samples(const Cut& cut, Figures& f) {
     f.ripple_db = -cut.level_db[lowest];
 }
 
+void read_centre(const Cut& cut, double frequency_mhz, Figures& f) {
+    f.centre = phase_centre(cut, frequency_mhz, &f.no_centre);
+}
+
 } // namespace
 
 Figures figures(const Cut& cut, double frequency_mhz) {
@@ -59,8 +63,7 @@ Figures figures(const Cut& cut, double frequency_mhz) {
     } else {
         read_samples(cut, f);
     }
-    f.centre = phase_centre(cut, frequency_mhz);
-    if (!f.centre) f.no_centre = no_centre_reason(cut, frequency_mhz);
+    read_centre(cut, frequency_mhz, f);
     return f;
 }
 
@@ -71,8 +74,7 @@ Figures sample_figures(const Cut& cut, double frequency_mhz) {
     if (cut.empty()) return f;
     f.reconstruction = reconstruct(cut, frequency_mhz);
     read_samples(cut, f);
-    f.centre = phase_centre(cut, frequency_mhz);
-    if (!f.centre) f.no_centre = no_centre_reason(cut, frequency_mhz);
+    read_centre(cut, frequency_mhz, f);
     return f;
 }
 

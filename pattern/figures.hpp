@@ -1,6 +1,37 @@
 // The figures of one frequency's angle series: what a lab wants to know of
 // a pattern. Each is absent (std::nullopt) where the data cannot give it;
 // none is ever estimated beyond what the measured angles show.
+//
+// Where the cut passes the sampling check (reconstruction.hpp) the figures
+// are read from the continuous pattern |E(phi)|^2 (method "modes"):
+//   peak       the maximum of |E|^2 round the turn, refined between the
+//              samples; its level in dB as stored and its turntable angle;
+//   widths     between the crossings of -3.0103 dB and of -10 dB nearest
+//              the peak on either side, within half a turn, by root finding;
+//   null       the deepest minimum of the pattern and its angle; ripple is
+//              the peak less it;
+//   first-null width   between the first nulls on either side of the
+//              peak, within half a turn, where a null is a minimum that the
+//              pattern climbs at least 0.5 dB out of on both sides;
+//   sidelobe   the highest maximum outside the main lobe (between the first
+//              nulls): its level relative to the peak and its angle;
+//   front-to-back      the peak level less the level exactly 180 degrees
+//              from the peak, and, over the window, less the highest level
+//              within 180 +- 30 degrees of it.
+// Accuracy, on band-limited patterns: directions to 0.05 degrees, levels
+// to 0.01 dB, widths to 0.05 degrees, front-to-back and sidelobes to
+// 0.05 dB (in practice a few thousandths); a level far below the mean
+// sample power (a deep null, a back lobe 40 dB down) is only as good as the
+// readings there, since every mode's error adds to it.
+//
+// Otherwise (method "samples") the peak and the null are the measured
+// angles of the largest and the smallest magnitude, widths and the level
+// behind the peak are interpolated linearly in dB between neighbours
+// (beam.hpp gives the bound of that error: of the order of the step
+// squared times the curvature of the level), front-to-back over the window
+// is the highest measured level within it, and there is no first-null
+// width and no sidelobe: a step coarse enough to fail the check is coarse
+// enough to miss a lobe.
 #pragma once
 
 #include <complex>

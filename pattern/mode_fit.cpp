@@ -1,4 +1,5 @@
 #include "pattern/mode_fit.hpp"
+#include "pattern/product.hpp"
 
 #include <Eigen/Dense>
 #include <algorithm>
@@ -28,9 +29,14 @@ Eigen::MatrixXcd mode_matrix(const Cut& cut, Eigen::Index columns) {
     const auto rows = static_cast<Eigen::Index>(cut.size());
     Eigen::MatrixXcd a(rows, columns);
     for (Eigen::Index i = 0; i < rows; ++i) {
-        const double phi = cut.angle_deg[static_cast<std::size_t>(i)] * degree;
-        for (Eigen::Index c = 0; c < columns; ++c) {
-            a(i, c) = std::polar(1.0, mode_of_column(c) * phi);
+        const std::complex<double> turn =
+            std::polar(1.0, cut.angle_deg[static_cast<std::size_t>(i)] * degree);
+        std::complex<double> up = 1.0;
+        a(i, 0) = up;
+        for (Eigen::Index c = 1; c < columns; c += 2) {
+            up = times(up, turn);
+            a(i, c) = up;
+            if (c + 1 < columns) a(i, c + 1) = std::conj(up);
         }
     }
     return a;
@@ -79,12 +85,100 @@ void check_band(ModeFit& fit, std::size_t rows) {
     }
 }
 
+// A whole turn in equal steps with every angle measured: its modes are
+// orthogonal on the samples, and the fit is the discrete Fourier transform.
+bool even_turn(const Cut& cut) {
+    const double step = 360.0 / static_cast<double>(cut.size());
+    return cut.full_circle() &&
+           std::all_of(cut.gap_after_deg.begin(), cut.gap_after_deg.end(),
+                       [&](double g) { return std::abs(g - step) <= 1e-9 * step; });
+}
+
+// c_n for |n| <= top, at index n + top, from the samples of an even turn.
+std::vector<std::complex<double>> transform(const Cut& cut, int top) {
+    const auto t = static_cast<std::size_t>(top);
+    std::vector<std::complex<double>> c(2 * t + 1, {0, 0});
+    const double m = static_cast<double>(cut.size());
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+        const std::complex<double> back = std::polar(1.0, -cut.angle_deg[i] * degree);
+        const std::complex<double> y = cut.value[i] / m;
+        std::complex<double> down = 1.0;
+        c[t] += y;
+        for (std::size_t n = 1; n <= t; ++n) {
+            down = times(down, back);
+            c[t + n] += times(y, down);
+            c[t - n] += times(y, std::conj(down));
+        }
+    }
+    return c;
+}
+
+// The fit of an even turn: the transform, each order's energy in the
+// samples M (|c_n|^2 + |c_-n|^2), the modes the check keeps.
+ModeFit fit_even(const Cut& cut) {
+    ModeFit fit;
+    const std::size_t m = cut.size();
+    const int top = static_cast<int>((m - 1) / 2);
+    fit.fit_orders = top;
+    fit.all_coefficients = transform(cut, top);
+    double total = 0;
+    for (const auto& v : cut.value) total += std::norm(v);
+    fit.mean_power = total / static_cast<double>(m);
+    double explained = 0;
+    const auto t = static_cast<std::size_t>(top);
+    for (std::size_t n = 0; n <= t; ++n) {
+        double e = std::norm(fit.all_coefficients[t + n]);
+        if (n > 0) e += std::norm(fit.all_coefficients[t - n]);
+        e *= static_cast<double>(m);
+        fit.order_energy.push_back(e);
+        explained += e;
+    }
+    fit.misfit = std::max(0.0, total - explained);
+    check_band(fit, m);
+    const auto n = static_cast<std::size_t>(fit.modes);
+    fit.coefficients.assign(fit.all_coefficients.begin() + static_cast<std::ptrdiff_t>(t - n),
+                            fit.all_coefficients.begin() + static_cast<std::ptrdiff_t>(t + n + 1));
+    return fit;
+}
+
+// The residual of the fit at the given order and the leverage of each
+// sample, for an even turn from its transform, else by factorisation.
+void residual_at(const Cut& cut, const ModeFit& fit, int order, Eigen::VectorXcd& residual,
+                 std::vector<double>& leverage) {
+    const auto m = static_cast<Eigen::Index>(cut.size());
+    const Eigen::Index p = 2 * order + 1;
+    residual = samples(cut);
+    if (!fit.all_coefficients.empty()) {
+        const auto t = static_cast<std::size_t>(fit.fit_orders);
+        for (Eigen::Index i = 0; i < m; ++i) {
+            const std::complex<double> turn =
+                std::polar(1.0, cut.angle_deg[static_cast<std::size_t>(i)] * degree);
+            std::complex<double> up = 1.0, e = fit.all_coefficients[t];
+            for (std::size_t n = 1; n <= static_cast<std::size_t>(order); ++n) {
+                up = times(up, turn);
+                e += times(fit.all_coefficients[t + n], up) +
+                     times(fit.all_coefficients[t - n], std::conj(up));
+            }
+            residual(i) -= e;
+        }
+        leverage.assign(cut.size(), static_cast<double>(p) / static_cast<double>(m));
+        return;
+    }
+    const Eigen::MatrixXcd a = mode_matrix(cut, p);
+    const Eigen::HouseholderQR<Eigen::MatrixXcd> qr(a);
+    const Eigen::MatrixXcd q = qr.householderQ() * Eigen::MatrixXcd::Identity(m, p);
+    residual -= q * (q.adjoint() * residual);
+    leverage.clear();
+    for (Eigen::Index i = 0; i < m; ++i) leverage.push_back(q.row(i).squaredNorm());
+}
+
 } // namespace
 
 ModeFit fit_modes(const Cut& cut) {
     ModeFit fit;
     const std::size_t m = cut.size();
     if (m < 3) return fit;
+    if (even_turn(cut)) return fit_even(cut);
     const int top = static_cast<int>((m - 1) / 2);
     const Eigen::MatrixXcd a = mode_matrix(cut, 2 * top + 1);
     const Eigen::VectorXcd y = samples(cut);
@@ -114,23 +208,27 @@ ModeFit fit_modes(const Cut& cut) {
     return fit;
 }
 
-std::optional<std::size_t> most_outlying(const Cut& cut, const ModeFit& fit) {
+std::optional<std::size_t> lone_outlier(const Cut& cut, const ModeFit& fit) {
     const int order = fit.fit_orders - fit.checked_orders - 1;
     if (order < 0 || cut.size() < 3) return std::nullopt;
-    const Eigen::Index p = 2 * order + 1;
-    const Eigen::MatrixXcd a = mode_matrix(cut, p);
-    const Eigen::VectorXcd y = samples(cut);
-    const Eigen::HouseholderQR<Eigen::MatrixXcd> qr(a);
-    const Eigen::MatrixXcd q = qr.householderQ() * Eigen::MatrixXcd::Identity(a.rows(), p);
-    const Eigen::VectorXcd residual = y - q * (q.adjoint() * y);
+    Eigen::VectorXcd residual;
+    std::vector<double> leverage;
+    residual_at(cut, fit, order, residual, leverage);
     std::optional<std::size_t> worst;
     double largest = 0;
-    for (Eigen::Index i = 0; i < a.rows(); ++i) {
-        const double left = 1.0 - q.row(i).squaredNorm(); // one less its leverage
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+        const double left = 1.0 - leverage[i];
         if (left <= 1e-9) continue;
-        const double s = std::norm(residual(i)) / left;
-        if (s > largest) largest = s, worst = static_cast<std::size_t>(i);
+        const double s = std::norm(residual(static_cast<Eigen::Index>(i))) / left;
+        if (s > largest) largest = s, worst = i;
     }
+    // A lone bad reading d at point j leaves the residual (I - P) d e_j, of
+    // energy |r_j|^2 / (1 - h_jj); what the residual holds beyond that must
+    // have decayed as the check asks of the misfit.
+    if (!worst) return std::nullopt;
+    const double beyond = residual.squaredNorm() - largest;
+    const double left = static_cast<double>(cut.size()) - static_cast<double>(2 * order + 2);
+    if (!(left > 0) || beyond > decayed_fraction * fit.mean_power * left) return std::nullopt;
     return worst;
 }
 

@@ -16,7 +16,7 @@ namespace kolva_pattern {
 inline constexpr int fewest_orders = 3;
 // An order whose energy in the samples stays below this fraction of the
 // mean sample power has decayed.
-inline constexpr double decayed_fraction = 1e-3;
+inline constexpr double decayed_fraction = 1e-4;
 
 struct ModeFit {
     int fit_orders = 0;        // the highest order the angles can tell apart
@@ -30,13 +30,15 @@ struct ModeFit {
     std::vector<double> order_energy;
     double misfit = 0;
     double mean_power = 0;
+    // For an even turn, c_n for every order it can fit (at n + fit_orders).
+    std::vector<std::complex<double>> all_coefficients;
 };
 
 ModeFit fit_modes(const Cut& cut);
 
 // The point whose reading departs most, for its leverage, from the fit at
-// the highest order that a cut of one reading fewer could still pass; none
-// when there is no such order.
-std::optional<std::size_t> most_outlying(const Cut& cut, const ModeFit& fit);
+// the highest order that a cut of one reading fewer could still pass, when
+// that one departure alone accounts for the misfit there; none otherwise.
+std::optional<std::size_t> lone_outlier(const Cut& cut, const ModeFit& fit);
 
 } // namespace kolva_pattern

@@ -81,13 +81,25 @@ std::vector<std::size_t> main_lobe(const Cut& cut) {
     return lobe;
 }
 
-std::optional<PhaseCentre> phase_centre(const Cut& cut, double frequency_mhz) {
+std::optional<PhaseCentre> phase_centre(const Cut& cut, double frequency_mhz, std::string* why) {
+    const auto none = [&](const std::string& words) -> std::optional<PhaseCentre> {
+        if (why) *why = words;
+        return std::nullopt;
+    };
     const double k = wavenumber_per_m(frequency_mhz);
-    if (!(k > 0) || !std::isfinite(k)) return std::nullopt;
+    if (!(k > 0) || !std::isfinite(k))
+        return none("no phase centre: no wavelength at this frequency");
     std::vector<std::size_t> lobe = main_lobe(cut);
-    if (lobe.size() < fewest_points) return std::nullopt;
+    if (lobe.size() < fewest_points) {
+        return none("no phase centre: fewer than " + std::to_string(fewest_points) +
+                    " angles within 10 dB of the peak");
+    }
     const std::optional<std::vector<double>> unwrapped = lobe_phases(cut, lobe);
-    if (!unwrapped) return std::nullopt;
+    if (!unwrapped) {
+        return none("no phase centre: the phase steps by more than a quarter turn between "
+                    "neighbouring angles on the main lobe (the step is too coarse for the "
+                    "antenna's distance from the axis)");
+    }
 
     // Angles from the peak keep the three columns well apart for a narrow
     // lobe; the answer is turned back by the peak's angle at the end.
@@ -105,7 +117,8 @@ std::optional<PhaseCentre> phase_centre(const Cut& cut, double frequency_mhz) {
     }
     const Eigen::Matrix3d normal = x.transpose() * w.asDiagonal() * x;
     const Eigen::FullPivLU<Eigen::Matrix3d> lu(normal);
-    if (lu.rank() < 3) return std::nullopt;
+    if (lu.rank() < 3)
+        return none("no phase centre: the angles on the main lobe give the fit no single answer");
     const Eigen::Vector3d fit = lu.solve(x.transpose() * w.asDiagonal() * phi);
     const Eigen::VectorXd left = phi - x * fit;
     const double residual = left.dot(w.asDiagonal() * left);
@@ -129,18 +142,9 @@ std::optional<PhaseCentre> phase_centre(const Cut& cut, double frequency_mhz) {
 }
 
 std::string no_centre_reason(const Cut& cut, double frequency_mhz) {
-    if (phase_centre(cut, frequency_mhz)) return "";
-    const std::vector<std::size_t> lobe = main_lobe(cut);
-    if (lobe.size() < fewest_points) {
-        return "no phase centre: fewer than " + std::to_string(fewest_points) +
-               " angles within 10 dB of the peak";
-    }
-    if (!lobe_phases(cut, lobe)) {
-        return "no phase centre: the phase steps by more than a quarter turn between "
-               "neighbouring angles on the main lobe (the step is too coarse for the "
-               "antenna's distance from the axis)";
-    }
-    return "no phase centre: the angles on the main lobe give the fit no single answer";
+    std::string why;
+    phase_centre(cut, frequency_mhz, &why);
+    return why;
 }
 
 } // namespace kolva_pattern

@@ -61,7 +61,10 @@ std::vector<std::size_t> main_lobe(const Cut& cut);
 // The phase centre of the cut at the given frequency (MHz), or nothing
 // when the main lobe has fewer than four points or the fit has no single
 // answer.
-std::optional<PhaseCentre> phase_centre(const Cut& cut, double frequency_mhz);
+// When there is none and `why` is given, it is set to the words of
+// no_centre_reason.
+std::optional<PhaseCentre> phase_centre(const Cut& cut, double frequency_mhz,
+                                        std::string* why = nullptr);
 
 // Why the cut gives no phase centre, in words for the table, the page and
 // stderr: its main lobe's phase steps by more than a quarter turn between

@@ -1,4 +1,5 @@
 #include "pattern/reconstruction.hpp"
+#include "pattern/product.hpp"
 
 #include <Eigen/Dense>
 #include <algorithm>
@@ -22,14 +23,8 @@ std::string angle_words(double angle_deg) {
     return text;
 }
 
-std::string mhz_words(double frequency_mhz) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", frequency_mhz);
-    return text;
-}
-
 // The reason the check gives for a cut that fails it.
-std::string failing_reason(const ModeFit& fit, const Cut& cut, double frequency_mhz) {
+std::string failing_reason(const ModeFit& fit, const Cut& cut) {
     if (!cut.full_circle()) {
         return "the scan does not go round the turn (a sector or a wide gap): read from the "
                "samples";
@@ -37,10 +32,10 @@ std::string failing_reason(const ModeFit& fit, const Cut& cut, double frequency_
     if (fit.fit_orders < fewest_orders) {
         return "too few angles to tell the pattern's band: read from the samples";
     }
-    return "under-sampled at " + mhz_words(frequency_mhz) + " MHz: the highest of the " +
-           std::to_string(fit.fit_orders) + " mode orders " + std::to_string(cut.size()) +
-           " angles can fit still carry energy (a finer step is needed, or the noise is too "
-           "high to tell): read from the samples";
+    return "under-sampled: the highest of the " + std::to_string(fit.fit_orders) +
+           " mode orders that " + std::to_string(cut.size()) +
+           " angles can fit still carry energy (the antenna needs a finer step at this "
+           "frequency, or the noise is too high to tell): read from the samples";
 }
 
 // The cut without point j.
@@ -62,7 +57,7 @@ Cut without(const Cut& cut, std::size_t j) {
 // The one reading that stands out from a fit the others could pass, if
 // leaving it out makes the rest band-limited.
 std::optional<Suspect> lone_suspect(const Cut& cut, const ModeFit& fit) {
-    const std::optional<std::size_t> j = most_outlying(cut, fit);
+    const std::optional<std::size_t> j = lone_outlier(cut, fit);
     if (!j) return std::nullopt;
     const Cut rest = without(cut, *j);
     const ModeFit rest_fit = fit_modes(rest);
@@ -79,7 +74,7 @@ std::optional<Suspect> lone_suspect(const Cut& cut, const ModeFit& fit) {
 
 } // namespace
 
-Reconstruction reconstruct(const Cut& cut, double frequency_mhz) {
+Reconstruction reconstruct(const Cut& cut, double /*frequency_mhz*/) {
     Reconstruction r;
     const ModeFit fit = fit_modes(cut);
     if (fit.band_limited && cut.full_circle()) {
@@ -88,10 +83,14 @@ Reconstruction reconstruct(const Cut& cut, double frequency_mhz) {
         r.coefficients = fit.coefficients;
         return r;
     }
-    r.reason = failing_reason(fit, cut, frequency_mhz);
+    r.reason = failing_reason(fit, cut);
+    r.why = !cut.full_circle()               ? NotReconstructed::not_round
+            : fit.fit_orders < fewest_orders ? NotReconstructed::too_few_angles
+                                             : NotReconstructed::under_sampled;
     if (cut.full_circle() && fit.fit_orders >= fewest_orders) {
         if (const std::optional<Suspect> s = lone_suspect(cut, fit)) {
             r.suspects.push_back(*s);
+            r.why = NotReconstructed::suspect;
             r.reason = "the reading at " + angle_words(s->angle_deg) + " deg is " +
                        angle_words(std::abs(s->excess_db)) + " dB " +
                        (s->excess_db < 0 ? "below" : "above") +
@@ -112,7 +111,8 @@ std::complex<double> evaluate(const Reconstruction& r, double angle_deg) {
     std::complex<double> up = 1.0;
     for (std::size_t n = 1; n <= n_max; ++n) {
         up *= step;
-        sum += r.coefficients[n_max + n] * up + r.coefficients[n_max - n] * std::conj(up);
+        sum +=
+            times(r.coefficients[n_max + n], up) + times(r.coefficients[n_max - n], std::conj(up));
     }
     return sum;
 }

@@ -19,7 +19,7 @@
 // The sampling check. Mode orders above the pattern's band carry only noise.
 // The cut is band-limited when, of the orders it can fit (at most
 // (samples - 1) / 2), the highest ones, at least two and at least an eighth
-// of them, each carry less than 1e-3 of the mean sample power, and so does
+// of them, each carry less than 1e-4 of the mean sample power, and so does
 // the misfit left over beyond them. Else the cut is under-sampled (aliased:
 // a pattern whose phase turns by more than half a turn between neighbours
 // spreads into every order) or too noisy to tell, and no reconstruction is
@@ -35,7 +35,7 @@
 // as measured.
 //
 // Accuracy. Where the check passes, the pattern between the samples is
-// known to the size of the modes left out, below -30 dB of the mean sample
+// known to the size of the modes left out, below -40 dB of the mean sample
 // power for each, and in practice as well as the samples themselves: on
 // band-limited patterns the figures read from it (figures.hpp) agree with
 // the continuous pattern to a few thousandths of a degree and dB.
@@ -62,8 +62,18 @@ struct Suspect {
     double excess_db;  // its level less the level the other readings give there
 };
 
+// Why a cut is not reconstructed.
+enum class NotReconstructed {
+    no,             // it is
+    too_few_angles, // fewer than the check needs (at most three mode orders)
+    not_round,      // a sector scan, or a gap wider than twice the step
+    under_sampled,  // the highest modes still carry energy
+    suspect,        // one reading alone keeps it from being band-limited
+};
+
 struct Reconstruction {
     bool holds = false; // the sampling check passed
+    NotReconstructed why = NotReconstructed::no;
     std::string reason; // why not, in words for the table, the page and stderr;
                         // empty when it holds
     int modes = 0;      // N: the coefficients c_-N .. c_N
@@ -71,8 +81,9 @@ struct Reconstruction {
     std::vector<Suspect> suspects;
 };
 
-// The reconstruction of the cut's pattern (the frequency in MHz names the
-// scale of the modes in the reason's words only).
+// The reconstruction of the cut's pattern at a frequency in MHz. The modes
+// are counted from the samples alone, whatever the frequency: the antenna's
+// size on the turntable is not known to the program.
 Reconstruction reconstruct(const Cut& cut, double frequency_mhz);
 
 // The reconstructed field E(phi) at a turntable angle in degrees; 0 when

@@ -59,6 +59,69 @@ std::string no_data_line(const ComplexAmplitudeFile& file) {
 
 namespace {
 
+// The angle series at the cut's angle (the first that holds data there).
+std::size_t series_at(const ComplexAmplitudeFile& file, std::size_t j, double angle_deg) {
+    const std::size_t n = angle_series_count(file);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (kolva_pattern::normal_angle(file.angles_deg[k]) == angle_deg && !no_data(file, j, k)) {
+            return k;
+        }
+    }
+    return 0;
+}
+
+std::string suspect_line(const ComplexAmplitudeFile& file, std::size_t j,
+                         const kolva_pattern::Suspect& s) {
+    const std::size_t k = series_at(file, j, s.angle_deg);
+    return "suspect reading in " + file.directory + ": series " + std::to_string(k + 1) +
+           " (angle " + short_decimal(file.angles_deg[k]) + ") at " +
+           short_decimal(file.frequencies_mhz[j]) + " MHz is " + fixed(std::abs(s.excess_db), 2) +
+           " dB " + (s.excess_db < 0 ? "below" : "above") +
+           " the pattern the other readings give, which alone are band-limited; not repaired";
+}
+
+} // namespace
+
+std::vector<std::string> figures_notes(const ComplexAmplitudeFile& file,
+                                       const std::vector<kolva_pattern::Figures>& figures) {
+    // A handful of angles is no measurement to reconstruct: the table's
+    // method column says so, stderr does not.
+    const auto told = [&](std::size_t j) {
+        const kolva_pattern::NotReconstructed why = figures[j].reconstruction.why;
+        return why != kolva_pattern::NotReconstructed::no &&
+               why != kolva_pattern::NotReconstructed::too_few_angles;
+    };
+    std::vector<std::string> lines;
+    for (std::size_t j = 0; j < figures.size();) {
+        const kolva_pattern::Figures& f = figures[j];
+        if (!told(j)) {
+            ++j;
+            continue;
+        }
+        // A run of frequencies in file order with the same reason.
+        std::size_t last = j;
+        while (last + 1 < figures.size() && told(last + 1) &&
+               figures[last + 1].reconstruction.reason == f.reconstruction.reason) {
+            ++last;
+        }
+        std::string at = short_decimal(file.frequencies_mhz[j]);
+        if (last > j) {
+            at += '-';
+            at += short_decimal(file.frequencies_mhz[last]);
+        }
+        lines.push_back("figures from the samples at " + at + " MHz: " + f.reconstruction.reason);
+        j = last + 1;
+    }
+    for (std::size_t j = 0; j < figures.size(); ++j) {
+        for (const kolva_pattern::Suspect& s : figures[j].reconstruction.suspects) {
+            lines.push_back(suspect_line(file, j, s));
+        }
+    }
+    return lines;
+}
+
+namespace {
+
 void field(std::string& s, const std::optional<double>& v, int decimals) {
     s += ',';
     if (v) s += fixed(*v, decimals);

@@ -29,6 +29,19 @@ bool no_data(const ComplexAmplitudeFile& file, std::size_t j, std::size_t k);
 // without the line end; empty when every series has data everywhere.
 std::string no_data_line(const ComplexAmplitudeFile& file);
 
+// The lines that tell where the figures come from the samples and why
+// (save cuts of too few angles to tell: the table says so), one per run of
+// frequencies with the same reason, such as
+//   figures from the samples at 2900-3000 MHz: under-sampled: ...
+// and one per suspect reading, naming its series, angle, frequency and the
+// measurement's directory, such as
+//   suspect reading in DIPOLE: series 5 (angle 40) at 150 MHz is 12.04 dB
+//   below the pattern the other readings give, which alone are
+//   band-limited; not repaired
+// without the line ends; none when every cut was reconstructed.
+std::vector<std::string> figures_notes(const ComplexAmplitudeFile& file,
+                                       const std::vector<kolva_pattern::Figures>& figures);
+
 // The figures as one CSV table: a header line and one line per frequency,
 // with the columns
 //   frequency_mhz, peak_db, peak_deg, hpbw_deg, bw10_deg, front_to_back_db,

@@ -241,6 +241,9 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
         err << "kolva-plot: " << line << "\n";
     }
     const std::vector<kolva_pattern::Figures> figures = file_figures(file);
+    for (const std::string& line : figures_notes(file, figures)) {
+        err << "kolva-plot: " << line << "\n";
+    }
     // Both tables, for the folder and for --csv and --figures.
     const std::string values_table = csv_table(file);
     const std::string figures_table = figures_csv(file, figures);

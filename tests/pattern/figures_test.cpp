@@ -417,4 +417,48 @@ TEST(Figures, SectorAcrossZeroAndOneAngle) {
     EXPECT_EQ(*one.ripple_db, 0);
 }
 
+// Neighbours by the median step a reader would name: a turn that
+// alternates 5 and 15 degree gaps steps 10 degrees on the median, so every
+// gap links and the widths are read; two angles half a turn apart link as
+// a turn too, but hold a single angle on any lobe, so no width is read off
+// them.
+TEST(Figures, NeighboursAndWidthsFromTheSamples) {
+    Model m;
+    m.shape = shapes()[1]; // cardioid: its half-power width is 131 degrees
+    m.peak_deg = 0;
+    std::vector<double> uneven;
+    for (double a = 0; a < 360; a += 20) {
+        uneven.push_back(a);
+        uneven.push_back(a + 5);
+    }
+    const kolva_pattern::Cut cut =
+        kolva_pattern::make_cut(uneven, file_of({m}, uneven).amplitudes[0]);
+    EXPECT_TRUE(cut.full_circle());
+    const Figures f = kolva_pattern::sample_figures(cut, m.mhz);
+    ASSERT_TRUE(f.half_power && f.tenth_power);
+    const double truth =
+        *crossing(m, -10 * std::log10(2.0), 1, 180) + *crossing(m, -10 * std::log10(2.0), -1, 180);
+    EXPECT_NEAR(f.half_power->width_deg, truth, 2 * crossing_bound_deg(m, truth / 2, 1, 15));
+
+    const std::vector<double> two = {0, 180};
+    const kolva_pattern::Cut apart_cut =
+        kolva_pattern::make_cut(two, file_of({m}, two).amplitudes[0]);
+    EXPECT_TRUE(apart_cut.full_circle());
+    const Figures g = kolva_pattern::sample_figures(apart_cut, m.mhz);
+    EXPECT_FALSE(g.half_power || g.tenth_power);
+    EXPECT_TRUE(g.front_to_back_db);
+    // Two angles on the lobe are not enough (the peak and 40 degrees, both
+    // above half power), three are.
+    const std::vector<double> pair_on_lobe = {0, 40, 180};
+    const Figures p = kolva_pattern::sample_figures(
+        kolva_pattern::make_cut(pair_on_lobe, file_of({m}, pair_on_lobe).amplitudes[0]), m.mhz);
+    ASSERT_TRUE(p.peak_deg);
+    EXPECT_EQ(*p.peak_deg, 0);
+    EXPECT_FALSE(p.half_power);
+    const std::vector<double> three = {320, 0, 40, 180};
+    const Figures h = kolva_pattern::sample_figures(
+        kolva_pattern::make_cut(three, file_of({m}, three).amplitudes[0]), m.mhz);
+    EXPECT_TRUE(h.half_power);
+}
+
 } // namespace

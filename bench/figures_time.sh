@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Whole-process time of kolva-plot reading the figures of the largest
+# CMPLXAMP.TXT (100 series at 100 frequencies) from the continuous pattern,
+# `kolva-plot --no-plots --figures - BIG`, and of the whole report into a new
+# folder, against kolva writing that file from the largest antenna
+# directory, in one run: the three alternate, run by run, and the medians
+# and their ratios are printed at the end (targets: the figures at most the
+# time kolva takes, the whole report at most 3 times). The work folder is
+# made in TMPDIR (default /tmp).
+#
+#   bench/figures_time.sh [RUNS]        (default 21)
+#
+# Builds what it needs in build/ (Release, with the benchmarks).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-21}
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVA_BENCH=ON >/dev/null
+cmake --build build --target kolva kolva-plot make_largest >/dev/null
+kolva=$PWD/build/kolva/kolva
+plot=$PWD/build/plot/kolva-plot
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/BIG"
+build/bench/make_largest "$work/BIG"
+# The directory name, and Enter for each of the pauses of the report.
+printf 'BIG\n\n\n\n\n\n' >"$work/big.in"
+cd "$work"
+"$kolva" <big.in >/dev/null
+test -s BIG/CMPLXAMP.TXT
+
+python3 - "$runs" "$kolva" "$plot" <<'PY'
+import shutil, statistics, subprocess, sys, time
+runs, kolva, plot = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+def kolva_run():
+    with open("big.in", "rb") as i:
+        subprocess.run([kolva], stdin=i, stdout=subprocess.DEVNULL, check=True)
+def figures_run():
+    subprocess.run([plot, "--no-plots", "--figures", "-", "BIG"], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+def report_run():
+    subprocess.run([plot, "--figures", "report/figures.csv", "-o", "report", "BIG"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+def clear():
+    shutil.rmtree("report", ignore_errors=True)
+def timed(f):
+    t = time.perf_counter()
+    f()
+    return time.perf_counter() - t
+for _ in range(3):  # warm-up
+    kolva_run(); figures_run(); clear(); report_run()
+k, f, r = [], [], []
+for _ in range(runs):
+    k.append(timed(kolva_run))
+    f.append(timed(figures_run))
+    clear()
+    r.append(timed(report_run))
+mk, mf, mr = statistics.median(k), statistics.median(f), statistics.median(r)
+def line(name, xs):
+    m = statistics.median(xs)
+    print(f"{name}: median {m*1e3:.2f} ms (min {min(xs)*1e3:.2f}, max {max(xs)*1e3:.2f})")
+line("kolva writing CMPLXAMP.TXT    ", k)
+line("kolva-plot --no-plots --figures", f)
+line("kolva-plot, whole report      ", r)
+pf = statistics.median([b / a for a, b in zip(k, f)])
+pr = statistics.median([b / a for a, b in zip(k, r)])
+print(f"figures: ratio of medians {mf/mk:.2f}, median of pair ratios {pf:.2f} (target <= 1)")
+print(f"report:  ratio of medians {mr/mk:.2f}, median of pair ratios {pr:.2f} (target <= 3)")
+print(f"over {runs} runs")
+PY
