@@ -12,10 +12,12 @@ namespace kolva_plot {
 //   "36 angles every 10°, the full turn"
 //   "13 angles every 10°, a sector of 120° from 300° to 60°"
 //   "36 angles in steps of 5° to 15°, the full turn"
-// A scan covers the full turn when no gap between neighbouring angles is
-// more than one and a half times the narrowest; else the widest gap is
-// where the scan is not, and the sector runs clockwise from the angle
-// after it to the angle before it.
+//   "35 angles in steps of 10° to 20°, the full turn" (one angle missing)
+// The steps are those between neighbouring angles, and the scan covers the
+// full turn when every angle has its neighbour on both sides, by the rule
+// the figures use (pattern/cut.hpp: a gap of at most twice the median
+// step). Else the sector runs clockwise from the angle after the gap to
+// the angle before it; a scan broken by more gaps is "in N runs".
 std::string scan_summary(std::span<const double> angles_deg);
 
 } // namespace kolva_plot

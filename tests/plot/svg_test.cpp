@@ -95,7 +95,9 @@ TEST(Plots, PolarDotsAreTheFilesLevels) {
                 const double db = 20 * std::log10(std::abs(f.amplitudes[j][k]) / largest) + below;
                 const auto [angle, r] = fr.polar_of(dots[k]);
                 EXPECT_NEAR(r, fr.radius(db), 0.015) << "series " << k + 1;
-                if (r > 10) EXPECT_NEAR(angle, f.angles_deg[k], 0.05) << "series " << k + 1;
+                if (r > 10) {
+                    EXPECT_NEAR(angle, f.angles_deg[k], 0.05) << "series " << k + 1;
+                }
             }
         }
     }
@@ -201,8 +203,9 @@ TEST(Plots, PolarCurveIsTheContinuousPattern) {
         ASSERT_EQ(dots.size(), 36u);
         for (const auto& d : dots) {
             const auto [angle, r] = fr.polar_of(d);
-            if (r > 1)
+            if (r > 1) {
                 EXPECT_NEAR(r, fr.radius(m.level_db(angle)), on_curve(fr, m, angle, r)) << angle;
+            }
         }
         EXPECT_EQ(svg.find("class=\"not-reconstructed\""), std::string::npos);
     }
@@ -226,7 +229,9 @@ TEST(Plots, PolarOfAnAliasedCutJoinsTheSamples) {
     for (std::size_t k = 0; k < 36; ++k) {
         const auto [angle, r] = fr.polar_of(curve[k]);
         EXPECT_NEAR(r, fr.radius(m.level_db(10.0 * k) - largest), 0.015) << k;
-        if (r > 1) EXPECT_NEAR(angle, 10.0 * k, 0.05);
+        if (r > 1) {
+            EXPECT_NEAR(angle, 10.0 * k, 0.05);
+        }
     }
     EXPECT_NE(svg.find("class=\"not-reconstructed\""), std::string::npos);
     EXPECT_NE(svg.find("Not reconstructed"), std::string::npos);
