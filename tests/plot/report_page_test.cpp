@@ -4,9 +4,12 @@
 // break over two lines, and a screenshot must show the page, not a blank.
 // Skipped only where Chromium is not installed.
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -255,6 +258,61 @@ TEST(ReportPage, InABrowser) {
     EXPECT_LT(ink / area, 0.5);
     EXPECT_GT(curve, 100) << "no curve in its colour";
     EXPECT_GT(header, 2000) << "no table header";
+}
+
+// A beam every 10 degrees at two frequencies: at 1000 MHz a raised cosine
+// 0.2 m off the axis, band-limited, with its reading at 40 degrees 12 dB
+// low; at 3000 MHz 0.6 m off the axis, aliased. The page names the one
+// suspect reading (its angle, its file, at its frequency) and no other,
+// and says which frequency is read from the samples, and why.
+TEST(ReportPage, SaysWhatWasNotReconstructed) {
+    e2e::TempDir dir;
+    kolva_plot::ComplexAmplitudeFile f;
+    f.directory = "BEAM";
+    for (int k = 0; k < 36; ++k) f.angles_deg.push_back(10.0 * k), f.heights_m.push_back(2);
+    const double deg = std::numbers::pi / 180;
+    for (const auto& [mhz, r] : {std::pair(1000.0, 0.2), std::pair(3000.0, 0.6)}) {
+        f.frequencies_mhz.push_back(mhz);
+        std::vector<std::complex<double>> row;
+        for (const double a : f.angles_deg) {
+            const double m = std::pow((1 + std::cos((a - 17.3) * deg)) / 2, 3);
+            const double kr = 2 * std::numbers::pi * mhz / 299.8 * r;
+            row.push_back(std::polar(m, kr * std::cos((a - 70) * deg)));
+        }
+        if (mhz == 1000) row[4] *= std::pow(10.0, -12.0 / 20); // 40 degrees
+        f.amplitudes.push_back(row);
+    }
+    dir.write("BEAM.TXT", plot_test::cmplxamp_bytes(f));
+    const plot_test::Outcome p = plot_test::run_plot(dir.path(), {"-o", "out", "BEAM.TXT"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::string page = dir.read("out/index.html");
+    const auto section = [&](int n) {
+        const std::size_t at = page.find("<section id=\"f" + std::to_string(n) + "\">");
+        return page.substr(at, page.find("</section>", at) - at);
+    };
+    const std::string first = section(1), second = section(2);
+    EXPECT_NE(first.find("Suspect reading at 1000 MHz: the angle 40.0\u00B0 (0400.DAT)"),
+              std::string::npos)
+        << first;
+    std::size_t suspects = 0;
+    for (std::size_t at = page.find("Suspect reading"); at != std::string::npos;
+         at = page.find("Suspect reading", at + 1)) {
+        ++suspects;
+    }
+    EXPECT_EQ(suspects, 1u);
+    EXPECT_NE(
+        second.find("<p class=\"warning not-reconstructed\">Not reconstructed: under-sampled"),
+        std::string::npos)
+        << second;
+    EXPECT_NE(second.find("<td class=\"method samples\""), std::string::npos);
+    EXPECT_NE(page.find("the measured samples (the pattern is not reconstructed, see the "
+                        "frequency) at 1000 MHz, 3000 MHz"),
+              std::string::npos);
+    // The plots say it too.
+    EXPECT_NE(dir.read("out/polar-002-3000MHz.svg").find("class=\"not-reconstructed\""),
+              std::string::npos);
+    EXPECT_NE(dir.read("out/polar-001-1000MHz.svg").find("class=\"suspect\" data-angle=\"40\""),
+              std::string::npos);
 }
 
 // Twenty-five frequencies: the row of links to their sections fills
