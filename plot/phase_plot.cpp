@@ -1,6 +1,7 @@
 // The phase of the angle series at one frequency against the turntable
 // angle, with the fitted phase-centre curve over the main lobe.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -168,14 +169,20 @@ std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
 
     std::string note;
     if (centre) {
-        note = "Phase centre " + fixed(centre->distance_m, 3) + " m from the axis towards " +
-               angle_text(centre->direction_deg, 1) + "\u00B0; residual " +
-               fixed(centre->rms_deg, 2) + "\u00B0 RMS over " +
-               std::to_string(centre->lobe.size()) + " angles";
+        note = "Phase centre " + fixed(centre->distance_m, 3) + " m from the axis (\u00B1 " +
+               fixed(centre->distance_se_m, 3) + " m)";
+        note += centre->has_direction
+                    ? " towards " + angle_text(centre->direction_deg, 1) + "\u00B0 (\u00B1 " +
+                          fixed(centre->direction_se_deg, 1) + "\u00B0)"
+                    : ", too near it for a direction";
+        note += "; residual " + fixed(centre->rms_deg, 2) + "\u00B0 RMS over " +
+                std::to_string(centre->lobe.size()) + " angles";
     } else if (n == 0) {
         note = "No angle series with data at this frequency";
     } else {
-        note = "No phase centre: fewer than four angles within 10 dB of the peak";
+        // The reason in words, from its first letter a capital.
+        note = figures.no_centre.empty() ? "No phase centre" : figures.no_centre;
+        note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
     }
     doc.text(middle, height - 28, note, R"(text-anchor="middle" font-size="12" fill="#333333")");
 
