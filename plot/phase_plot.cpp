@@ -169,11 +169,11 @@ std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
 
     std::string note;
     if (centre) {
-        note = "Phase centre " + fixed(centre->distance_m, 3) + " m from the axis (\u00B1 " +
-               fixed(centre->distance_se_m, 3) + " m)";
+        note = "Phase centre " + fixed(centre->distance_m, 3) + " \u00B1 " +
+               fixed(centre->distance_se_m, 3) + " m from the axis";
         note += centre->has_direction
-                    ? " towards " + angle_text(centre->direction_deg, 1) + "\u00B0 (\u00B1 " +
-                          fixed(centre->direction_se_deg, 1) + "\u00B0)"
+                    ? " towards " + angle_text(centre->direction_deg, 1) + " \u00B1 " +
+                          fixed(centre->direction_se_deg, 1) + "\u00B0"
                     : ", too near it for a direction";
         note += "; residual " + fixed(centre->rms_deg, 2) + "\u00B0 RMS over " +
                 std::to_string(centre->lobe.size()) + " angles";

@@ -109,8 +109,9 @@ TEST(ReportPlots, PhaseAndFitFollowTheModel) {
     // out to 111.6 degrees either side, so from 240 to 460 (100).
     EXPECT_NEAR(fit[0].front().first, p.front().first + dx * (240 - 170) / 5, 0.02);
     EXPECT_NEAR(fit[0].back().first, p.front().first + dx * (460 - 170) / 5, 0.02);
-    EXPECT_NE(svg.find("Phase centre 0.300 m from the axis (\u00B1 0.000 m) towards 30.0\u00B0"),
-              std::string::npos);
+    EXPECT_NE(
+        svg.find("Phase centre 0.300 \u00B1 0.000 m from the axis towards 30.0 \u00B1 0.0\u00B0"),
+        std::string::npos);
 }
 
 // The fit is drawn on the branch of the measured line, also where one point
