@@ -288,7 +288,9 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
             }
         }
         Report page;
-        page.source = m.path.string();
+        // With forward slashes on every host, so that the page is the same
+        // bytes from the same file.
+        page.source = m.path.generic_string();
         if (m.is_dir) page.parameters = read_antenna_parameters(o.input);
         page.version = KOLVA_VERSION;
         page.file = &file;
