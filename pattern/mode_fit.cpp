@@ -15,9 +15,12 @@ constexpr double degree = std::numbers::pi / 180.0;
 // column's length is left after the lower orders: beyond it the fit
 // amplifies the noise more than tenfold.
 constexpr double fewest_left = 0.1;
-// The mode count keeps every order above this many times the energy of
-// the decayed ones.
-constexpr double above_floor = 10.0;
+// The mode count keeps every order that carries more than this part of the
+// cut's energy (an amplitude of 1e-8 of its RMS): an order below it changes
+// no figure, and keeping every order above it makes the pattern between
+// the samples the interpolation of the readings themselves, noise and all,
+// rather than a guess at where the antenna's band ends.
+constexpr double rounding_floor = 1e-16;
 
 // Column c holds the mode n(c): 0, 1, -1, 2, -2, ...
 int mode_of_column(Eigen::Index c) {
@@ -66,19 +69,17 @@ void check_band(ModeFit& fit, std::size_t rows) {
     fit.checked_orders = std::max(2, (top + 7) / 8);
     if (top < fewest_orders) return;
     const double limit = decayed_fraction * fit.mean_power;
-    double floor = 0;
     bool decayed = true;
     for (int n = top - fit.checked_orders + 1; n <= top; ++n) {
-        const double e = fit.order_energy[static_cast<std::size_t>(n)];
-        decayed = decayed && e < limit;
-        floor += e / fit.checked_orders;
+        decayed = decayed && fit.order_energy[static_cast<std::size_t>(n)] < limit;
     }
+    const double floor = rounding_floor * fit.mean_power * static_cast<double>(rows);
     const std::size_t left = rows - static_cast<std::size_t>(2 * top + 1);
     if (left > 0) decayed = decayed && fit.misfit / static_cast<double>(left) < limit;
     fit.band_limited = decayed;
     fit.modes = 0;
-    for (int n = top - fit.checked_orders; n > 0; --n) {
-        if (fit.order_energy[static_cast<std::size_t>(n)] > above_floor * floor) {
+    for (int n = top; n > 0; --n) {
+        if (fit.order_energy[static_cast<std::size_t>(n)] > floor) {
             fit.modes = n;
             break;
         }

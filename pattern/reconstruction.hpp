@@ -25,8 +25,9 @@
 // spreads into every order) or too noisy to tell, and no reconstruction is
 // claimed. A scan that does not go round (a sector, a gap wider than twice
 // the step) is not reconstructed either. The mode count N used is the
-// highest order that carries more than ten times the energy of the orders
-// above the band (their mean): the rest is noise.
+// highest order that carries more than 1e-16 of the cut's energy (an
+// amplitude of 1e-8 of its RMS, which changes no figure): the pattern
+// between the samples then passes through the readings themselves.
 //
 // Suspect readings. When a cut fails the check and the single reading that
 // stands out most from the fit of the others passes it once left out, that
@@ -35,15 +36,19 @@
 // as measured.
 //
 // Accuracy. Where the check passes, the pattern between the samples is
-// known to the size of the modes left out, below -40 dB of the mean sample
-// power for each, and in practice as well as the samples themselves: on
-// band-limited patterns the figures read from it (figures.hpp) agree with
-// the continuous pattern to a few thousandths of a degree and dB.
+// known to the size of the modes the cut cannot hold, each below -40 dB of
+// the mean sample power, and in practice as well as the samples themselves:
+// on band-limited patterns the figures read from it (figures.hpp) agree
+// with the continuous pattern to a few thousandths of a degree and dB.
 //
 // Sampling rule for a lab: an antenna whose parts lie within r0 metres of
-// the turntable axis needs at least 2 (k r0 + 10) + 1 angles round the turn,
-// a step of at most 360 / (2 (k r0 + 10) + 1) degrees; at 3 GHz with the
-// antenna 0.5 m off the axis (k r0 = 31.4), at least every 4 degrees.
+// the turntable axis (its offset plus its own half-size) has N = k r0 + 10
+// modes; the check wants an eighth more orders than that to see them
+// decay, so a full turn needs at least 2.25 (k r0 + 10) + 1 angles, a step
+// of at most 360 / (2.25 (k r0 + 10) + 1) degrees. At 3 GHz with the
+// antenna 0.5 m off the axis (k r0 = 31.4) that is 3.8 degrees: measure at
+// least every 3 degrees. At 1 GHz and 0.5 m, every 7.5 degrees (7.6 by the
+// rule); at 300 MHz and 0.3 m, every 12 degrees (13.0 by the rule).
 #pragma once
 
 #include <complex>

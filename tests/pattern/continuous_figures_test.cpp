@@ -227,6 +227,27 @@ TEST(ContinuousFigures, UnderSampledCutsAreFlagged) {
     EXPECT_EQ(figures_of(a, every(2)).method, Method::modes);
 }
 
+// The rule the lab is given: at 3 GHz, 0.5 m off the axis, every 3 degrees
+// is enough and reads the figures to the tolerance; every 4 is not, for an
+// antenna of some size of its own (order 4), and is flagged. At 1 GHz
+// every 7.5 degrees, at 300 MHz and 0.3 m every 12.
+TEST(ContinuousFigures, SamplingRuleForALab) {
+    struct Rule {
+        double r_m, mhz, enough, too_coarse;
+    };
+    for (const Rule rule :
+         {Rule{0.5, 3000, 3, 4}, Rule{0.5, 1000, 7.5, 12}, Rule{0.3, 300, 12, 45}}) {
+        SCOPED_TRACE(std::to_string(rule.r_m) + " m at " + std::to_string(rule.mhz) + " MHz");
+        Array a{{Element{4, 0, rule.r_m, 30, 1.0}, scatter}, rule.mhz, 12.5};
+        const Truth truth(a);
+        const Figures fine = figures_of(a, every(rule.enough));
+        ASSERT_EQ(fine.method, Method::modes) << fine.reconstruction.reason;
+        EXPECT_NEAR(apart(*fine.peak_deg, truth.peak_deg), 0, 0.05);
+        expect_width("half-power width", fine.half_power, truth.width(-10 * std::log10(2.0)));
+        EXPECT_EQ(figures_of(a, every(rule.too_coarse)).method, Method::samples);
+    }
+}
+
 TEST(ContinuousFigures, SectorsAndWideGapsAreReadFromTheSamples) {
     const Array a = pair_broadside(1000);
     std::vector<double> sector, gap;

@@ -123,16 +123,20 @@ TEST(FiguresCommand, PatternsFromFormulas) {
             SCOPED_TRACE(m.shape.name);
             EXPECT_EQ(r.at("frequency_mhz"), std::to_string(static_cast<int>(mhz[i])));
             // Full turns pass the sampling check and are read from the
-            // continuous pattern; sectors are read from the samples.
+            // continuous pattern; sectors are read from the samples. These
+            // shapes' nulls, filled 60 dB down, are not quite band-limited,
+            // so the directions are held to the reconstruction's 0.05
+            // degrees plus the table's two decimals.
             const bool modes = c.sector_half == 0;
+            const double direction = modes ? 0.05 + 0.005 : 5e-3;
             EXPECT_EQ(r.at("method"), modes ? "modes" : "samples");
             EXPECT_NEAR(*number(r, "peak_db"), 20 * std::log10(m.magnitude(m.peak_deg)),
                         modes ? 0.01 : 5e-4);
             const double peak = *number(r, "peak_deg");
             if (m.shape.name == "cos") {
-                EXPECT_NEAR(std::remainder(apart(peak, m.peak_deg), 180.0), 0, 0.05);
+                EXPECT_NEAR(std::remainder(apart(peak, m.peak_deg), 180.0), 0, direction);
             } else if (m.shape.name != "constant") {
-                EXPECT_NEAR(apart(peak, m.peak_deg), 0, modes ? 0.05 : 5e-3);
+                EXPECT_NEAR(apart(peak, m.peak_deg), 0, direction);
             }
             for (const auto& [column, level] :
                  {std::pair("hpbw_deg", -10 * std::log10(2.0)), std::pair("bw10_deg", -10.0)}) {
