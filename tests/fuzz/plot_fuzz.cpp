@@ -208,11 +208,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           err.find('\n') == err.size() - 1,
                       "a refusal is one short line", err);
     } else {
-        // A good run may say which series hold no data and that the line
-        // ends are LF alone, one line each, and nothing else.
+        // A good run may say which series hold no data, which frequencies
+        // are read from their samples and which readings are suspect, and
+        // that the line ends are LF alone, one line each, and nothing else.
         std::istringstream lines(err);
         for (std::string line; std::getline(lines, line);) {
             fuzz::require(line.starts_with("kolva-plot: no data in series ") ||
+                              line.starts_with("kolva-plot: figures from the samples at ") ||
+                              line.starts_with("kolva-plot: suspect reading in ") ||
                               line.find(": the records end by a line feed alone") !=
                                   std::string::npos,
                           "a good run writes no message but its notes", err);
