@@ -29,17 +29,21 @@ Trace reconstructed_curve(const PolarFrame& frame, const Figures& f, double peak
 
 std::vector<double> curve_angles(const Figures& f) {
     const std::size_t n =
-        std::max<std::size_t>(720, 16 * static_cast<std::size_t>(std::max(f.modes, 0)));
+        std::max<std::size_t>(360, 16 * static_cast<std::size_t>(std::max(f.modes, 0)));
     std::vector<double> a;
     a.reserve(n + 3);
     for (std::size_t i = 0; i < n; ++i) {
         a.push_back(360.0 * static_cast<double>(i) / static_cast<double>(n));
     }
     if (f.peak_deg) a.push_back(normal_angle(*f.peak_deg));
-    if (f.half_power) {
-        a.push_back(normal_angle(f.half_power->first_deg));
-        a.push_back(normal_angle(f.half_power->last_deg));
+    // The figures' own angles, where the curve turns sharpest: the nulls
+    // (a cusp in dB) and the edges the plot marks.
+    for (const auto& beam : {f.half_power, f.first_null}) {
+        if (!beam) continue;
+        a.push_back(normal_angle(beam->first_deg));
+        a.push_back(normal_angle(beam->last_deg));
     }
+    if (f.null_deg) a.push_back(normal_angle(*f.null_deg));
     std::sort(a.begin(), a.end());
     a.erase(std::unique(a.begin(), a.end()), a.end());
     return a;

@@ -42,10 +42,11 @@ struct PolarPicture {
     std::vector<PolarSpoke> half_power; // the two edges of the beam, or none
 };
 
-// The angles at which a reconstruction is drawn, ascending in [0, 360): at
-// least 720 and 16 to a period of its highest mode, so that the straight
-// pieces between them stay within a fraction of a pixel of the curve, with
-// the peak and the half-power edges among them.
+// The angles at which a reconstruction is drawn, ascending in [0, 360): a
+// degree apart or closer, and 16 to a period of its highest mode, so that
+// the straight pieces between them stay within a tenth of a pixel of the
+// curve on the frame; with the peak, the half-power edges, the first nulls
+// and the deepest null among them, so that the curve reaches them exactly.
 std::vector<double> curve_angles(const kolva_pattern::Figures& f);
 
 PolarPicture polar_picture(const PolarFrame& frame, const kolva_pattern::Cut& cut,

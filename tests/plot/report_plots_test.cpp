@@ -383,7 +383,7 @@ TEST(ReportPlots, OverlayHasEveryFrequencyInItsOwnStroke) {
             "class=\"overlay\" data-mhz=\"" + mhz + "\" data-method=\"modes\"";
         const auto pts = all_points(svg, marker);
         ASSERT_EQ(pts.size(), 1u) << marker;
-        EXPECT_GE(pts[0].size(), 720u);
+        EXPECT_GE(pts[0].size(), 360u);
         const std::string colour = plot_test::attribute(svg, marker, "stroke").value_or("");
         const std::string dash = plot_test::attribute(svg, marker, "stroke-dasharray").value_or("");
         strokes.insert({colour, dash});

@@ -162,7 +162,7 @@ TEST(Plots, PolarCurveIsTheContinuousPattern) {
         ASSERT_NE(svg.find("<polygon class=\"pattern\" data-method=\"modes\""), std::string::npos);
         const auto curve = plot_test::points_of(
             plot_test::attribute(svg, "class=\"pattern\"", "points").value_or(""));
-        ASSERT_GE(curve.size(), 720u);
+        ASSERT_GE(curve.size(), 360u);
         double previous = -1, widest_step = 0;
         for (const auto& pt : curve) {
             const auto [angle, r] = fr.polar_of(pt);
@@ -173,7 +173,7 @@ TEST(Plots, PolarCurveIsTheContinuousPattern) {
             if (r < 1) continue; // the centre: at or below the floor
             EXPECT_NEAR(r, fr.radius(m.level_db(angle)), on_curve(fr, m, angle, r)) << angle;
         }
-        EXPECT_LE(widest_step, 0.5 + 0.02) << "drawn in steps of at most half a degree";
+        EXPECT_LE(widest_step, 1 + 0.02) << "drawn in steps of at most a degree";
 
         const auto peak = circles(svg, "peak-mark");
         ASSERT_EQ(peak.size(), 1u);
