@@ -294,6 +294,12 @@ TEST(ReportPage, SaysWhatWasNotReconstructed) {
     EXPECT_NE(first.find("Suspect reading at 1000 MHz: the angle 40.0\u00B0 (0400.DAT)"),
               std::string::npos)
         << first;
+    // 12 dB below what the band-limited others give there, as it was made.
+    std::smatch below;
+    ASSERT_TRUE(std::regex_search(first, below,
+                                  std::regex("\\(0400\\.DAT\\), ([0-9.]+) dB below the pattern")))
+        << first;
+    EXPECT_NEAR(std::stod(below[1]), 12, 0.1);
     std::size_t suspects = 0;
     for (std::size_t at = page.find("Suspect reading"); at != std::string::npos;
          at = page.find("Suspect reading", at + 1)) {
