@@ -300,12 +300,10 @@ std::string comparison_table(const Report& r) {
     return s + "</tbody>\n</table></div>\n";
 }
 
-} // namespace
-
-std::string report_html(const Report& r) {
+// The title, the line of what the file holds with the links to the tables,
+// and the header block.
+std::string page_top(const Report& r, std::size_t angles) {
     const ComplexAmplitudeFile& file = *r.file;
-    const std::size_t angles = angle_series_count(file);
-    const std::size_t heights = file.series_count() - angles;
     const std::string name =
         file.directory.empty() ? "(no directory name)" : display_name(file.directory);
     std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
@@ -313,8 +311,8 @@ std::string report_html(const Report& r) {
                     xml_text(name) + " \u2014 measurement report</title>\n<style>\n" + style +
                     "</style>\n</head>\n<body>\n<h1>" + xml_text(name) + "</h1>\n";
     s += "<p>CMPLXAMP.TXT: " + std::to_string(file.series_count()) + " series (" +
-         std::to_string(angles) + " angle, " + std::to_string(heights) + " height) at " +
-         std::to_string(file.frequency_count()) + " frequencies.";
+         std::to_string(angles) + " angle, " + std::to_string(file.series_count() - angles) +
+         " height) at " + std::to_string(file.frequency_count()) + " frequencies.";
     if (!r.figures_csv.empty() || !r.values_csv.empty()) {
         s += " Tables:";
         if (!r.figures_csv.empty()) {
@@ -328,8 +326,42 @@ std::string report_html(const Report& r) {
         }
         s += ".";
     }
-    s += "</p>\n";
-    s += header_block(r, angles);
+    return s + "</p>\n" + header_block(r, angles);
+}
+
+constexpr char figures_note[] =
+    "<p class=\"note\">Where a frequency's pattern is reconstructed (from: modes), every figure "
+    "is read from the continuous pattern between the measured angles: the peak refined between "
+    "them, the crossings found by root finding. Where it is not (from: samples), they are read "
+    "from the measured angles as stored, widths interpolated in dB between neighbours; the "
+    "frequency's section says why. Levels are relative to the peak. Beamwidths lie between the "
+    "half-power (-3 dB), the -10 dB and the first null points on either side of the peak; front "
+    "to back is the peak over the level 180\u00B0 from it, and over the highest level within "
+    "30\u00B0 of that; the highest sidelobe lies outside the first nulls. The phase centre is "
+    "fitted to the phase of the main lobe (within 10 dB of the peak): its distance from the "
+    "turntable axis and the turntable angle at which it faces the transmitter, each \u00B1 its "
+    "standard error. n/a: the data cannot give the figure (hover for why).</p>\n";
+
+// The sections of the compared frequencies.
+std::string comparison_sections(const Comparison& c) {
+    std::string s;
+    for (std::size_t j = 0; j < c.first.frequency_count(); ++j) {
+        const std::string m = mhz(c.first.frequencies_mhz[j]);
+        s += "<section id=\"c" + std::to_string(j + 1) + "\">\n<h2>" + m + " compared</h2>\n" +
+             "<div class=\"plots\">\n";
+        s += image(compare_file_name(c, j), "Both patterns at " + m, 600);
+        s += image(difference_file_name(c, j), "Level difference at " + m, 720);
+        s += "</div>\n</section>\n";
+    }
+    return s;
+}
+
+} // namespace
+
+std::string report_html(const Report& r) {
+    const ComplexAmplitudeFile& file = *r.file;
+    const std::size_t angles = angle_series_count(file);
+    std::string s = page_top(r, angles);
     if (file.frequency_count() == 0) {
         s += "<p>The file holds no frequencies: there is nothing to plot.</p>\n</body>\n</html>\n";
         return s;
@@ -339,22 +371,8 @@ std::string report_html(const Report& r) {
              xml_text(missing.substr(std::string("no data in ").size())) +
              ". Those series are marked \u00D7 in the plots.</p>\n";
     }
-
     s += "<h2>Figures</h2>\n" +
-         figures_table(file, *r.figures, 0, file.frequency_count(), "figures");
-    s += "<p class=\"note\">Where a frequency's pattern is reconstructed (from: modes), "
-         "every figure is read from the continuous pattern between the measured angles: the "
-         "peak refined between them, the crossings found by root finding. Where it is not "
-         "(from: samples), they are read from the measured angles as stored, widths "
-         "interpolated in dB between neighbours; the frequency's section says why. Levels are "
-         "relative to the peak. Beamwidths lie between the half-power (-3 dB), the -10 dB and "
-         "the first null points on either side of the peak; front to back is the peak over "
-         "the level 180\u00B0 from it, and over the highest level within 30\u00B0 of that; "
-         "the highest sidelobe lies outside the first nulls. The phase centre is fitted to "
-         "the phase of the main lobe (within 10 dB of the peak): its distance from the "
-         "turntable axis and the turntable angle at which it faces the transmitter, each "
-         "\u00B1 its standard error. n/a: the data cannot give the figure (hover for "
-         "why).</p>\n";
+         figures_table(file, *r.figures, 0, file.frequency_count(), "figures") + figures_note;
 
     s += "<h2>All frequencies</h2>\n<div class=\"plots\">\n";
     s += image(overlay_file_name, "All frequencies on one polar plot");
@@ -362,9 +380,8 @@ std::string report_html(const Report& r) {
     s += "</div>\n";
 
     if (r.comparison) {
-        const Comparison& c = *r.comparison;
         s += "<h2>Compared with " + xml_text(r.second_name) + "</h2>\n";
-        const std::string left = one_sided_line(c, r.first_name, r.second_name);
+        const std::string left = one_sided_line(*r.comparison, r.first_name, r.second_name);
         if (!left.empty()) s += "<p class=\"warning\">" + xml_text(left) + ".</p>\n";
         s += comparison_table(r);
     }
@@ -375,18 +392,9 @@ std::string report_html(const Report& r) {
             "<a href=\"#f" + std::to_string(j + 1) + "\">" + mhz(file.frequencies_mhz[j]) + "</a> ";
     }
     s += "</nav>\n";
+    const std::size_t heights = file.series_count() - angles;
     for (std::size_t j = 0; j < file.frequency_count(); ++j) s += frequency_section(r, j, heights);
-    if (r.comparison) {
-        const Comparison& c = *r.comparison;
-        for (std::size_t j = 0; j < c.first.frequency_count(); ++j) {
-            const std::string m = mhz(c.first.frequencies_mhz[j]);
-            s += "<section id=\"c" + std::to_string(j + 1) + "\">\n<h2>" + m + " compared</h2>\n" +
-                 "<div class=\"plots\">\n";
-            s += image(compare_file_name(c, j), "Both patterns at " + m, 600);
-            s += image(difference_file_name(c, j), "Level difference at " + m, 720);
-            s += "</div>\n</section>\n";
-        }
-    }
+    if (r.comparison) s += comparison_sections(*r.comparison);
     s += "</body>\n</html>\n";
     return s;
 }
