@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "kolva/run.hpp"
+#include "textio/quiet_console.hpp"
 #include "textio/runctl.hpp"
 
 namespace kolva_plot {
@@ -27,11 +28,7 @@ std::string kolva_name(const std::string& directory) {
 }
 
 // What kolva wrote on its console: one message, without its line end.
-std::string console_text(std::FILE* f) {
-    std::string s;
-    std::rewind(f);
-    char buf[512];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+std::string message_of(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
     while (!s.empty() && s.front() == ' ') s.erase(0, 1);
     return s;
@@ -48,33 +45,27 @@ AntennaParameters read_antenna_parameters(const std::string& directory) {
         return p;
     }
     // kolva's messages go to a console of their own, to be quoted.
-    std::FILE* messages = std::tmpfile();
-    if (!messages) {
-        p.problem = "no temporary file for kolva's messages";
+    textio::QuietConsole quiet;
+    if (!quiet.console()) {
+        p.problem = "no room for kolva's messages";
         return p;
     }
-    const int fd = fileno(messages);
-    {
-        textio::Console console(fd, fd);
-        const auto run = std::make_unique<kolva::Run>(console);
-        run->DIRBUF.put(1, name);
-        run->NDIR = static_cast<std::int32_t>(name.size());
-        try {
-            kolva::read_parameters(*run);
-            p.pathlen_m = run->PLEN;
-            p.height_m = run->HPAR;
-            p.height_step_dm = run->HSTEP;
-        } catch (const textio::Stop&) {
-            console.flush_quietly();
-            p.problem = console_text(messages);
-        } catch (const textio::RunReport& report) {
-            char code[16];
-            std::snprintf(code, sizeof code, "%.2s-%02d ", report.group, report.number);
-            p.problem = "*ERR* " + std::string(code) + std::string(report.message());
-        }
-        run->input.close_quietly();
+    const auto run = std::make_unique<kolva::Run>(*quiet.console());
+    run->DIRBUF.put(1, name);
+    run->NDIR = static_cast<std::int32_t>(name.size());
+    try {
+        kolva::read_parameters(*run);
+        p.pathlen_m = run->PLEN;
+        p.height_m = run->HPAR;
+        p.height_step_dm = run->HSTEP;
+    } catch (const textio::Stop&) {
+        p.problem = message_of(quiet.text());
+    } catch (const textio::RunReport& report) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%.2s-%02d ", report.group, report.number);
+        p.problem = "*ERR* " + std::string(code) + std::string(report.message());
     }
-    std::fclose(messages);
+    run->input.close_quietly();
     if (!p.pathlen_m && p.problem.empty()) p.problem = "ANTPAR.TXT could not be read";
     return p;
 }

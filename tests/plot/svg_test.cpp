@@ -228,9 +228,9 @@ TEST(Plots, PolarOfAnAliasedCutJoinsTheSamples) {
     const double largest = m.level_db(40);
     for (std::size_t k = 0; k < 36; ++k) {
         const auto [angle, r] = fr.polar_of(curve[k]);
-        EXPECT_NEAR(r, fr.radius(m.level_db(10.0 * k) - largest), 0.015) << k;
+        EXPECT_NEAR(r, fr.radius(m.level_db(10.0 * static_cast<double>(k)) - largest), 0.015) << k;
         if (r > 1) {
-            EXPECT_NEAR(angle, 10.0 * k, 0.05);
+            EXPECT_NEAR(angle, 10.0 * static_cast<double>(k), 0.05);
         }
     }
     EXPECT_NE(svg.find("class=\"not-reconstructed\""), std::string::npos);
