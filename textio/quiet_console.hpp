@@ -28,7 +28,9 @@ public:
 
 private:
     int fd_ = -1;
-    std::FILE* file_ = nullptr; // Windows: the temporary file behind fd_
+#ifdef _WIN32
+    std::FILE* file_ = nullptr; // the temporary file behind fd_
+#endif
     std::unique_ptr<Console> console_;
 };
 
