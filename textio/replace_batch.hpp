@@ -16,8 +16,11 @@
 // that cannot exchange gets a rename over the old file instead, which
 // cannot be taken back; on Windows each file is moved over its old one. A
 // failure part way there leaves those done new, each whole.) Last, one sync
-// of the file system for the data, one of each directory for its entries,
-// and the staging areas with the old files are removed.
+// of each directory for its entries, and the staging areas with the old
+// files are removed. The files' own data are not synced: a report is made
+// again from its CMPLXAMP.TXT, and a sync of every plot would cost more than
+// the report, so that after a power cut a new file may be empty (the manual
+// says so), while a reader of a running system never sees one part written.
 //
 // What stands under a name decides: nothing, a regular file (whose
 // permission bits the new one takes) or a symbolic link (replaced as an
