@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "plot/cli.hpp"
-#include "textio/console_host.hpp"
+#include "textio/termination.hpp"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "textio/console.hpp"
+#include "textio/console_host.hpp"
 
 namespace {
 
