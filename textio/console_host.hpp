@@ -15,6 +15,12 @@ namespace textio {
 // one CR LF.
 void prepare_standard_streams();
 
+// Makes fd carry bytes as they are, for a program that leaves the other
+// streams as the caller gave them (kolva-plot): its tables end their lines
+// with a line feed alone on every host. On Windows a C run-time stream in
+// text mode would write CR LF; POSIX streams always carry bytes as they are.
+void carry_bytes_as_they_are(int fd);
+
 // The keyboard interrupt (Ctrl-C; on Windows Ctrl-Break too). An interrupt
 // that arrives while a console or file operation is under way is remembered
 // (runctl.hpp), and ends the run with KO-05 once that operation is over; at

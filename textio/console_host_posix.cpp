@@ -59,6 +59,8 @@ void prepare_standard_streams() {
     }
 }
 
+void carry_bytes_as_they_are(int) {}
+
 void install_interrupt_handler() {
     struct sigaction sa {};
     sa.sa_handler = on_interrupt;

@@ -70,6 +70,12 @@ void prepare_standard_streams() {
     }
 }
 
+void carry_bytes_as_they_are(int fd) {
+    // Fails only for a descriptor that is not open: its writes fail then.
+    const int before = _setmode(fd, _O_BINARY);
+    static_cast<void>(before);
+}
+
 void install_interrupt_handler() {
     // Each part is kept only if the system gave it; the waits and the
     // handler look for a null handle.
