@@ -154,7 +154,7 @@ void to_chars_scientific(benchmark::State& state) {
 // Arguments: w, d.
 // The layouts of the program: CMPLXAMP.TXT (F15.10), the echo of a loaded
 // record (F10.3, F15.8, F10.2) and the report (F7.2, F9.2).
-void program_layouts(benchmark::internal::Benchmark* b) {
+static void program_layouts(benchmark::internal::Benchmark* b) {
     b->ArgNames({"w", "d"});
     for (const auto& [w, d] : {std::pair{15, 10}, {15, 8}, {10, 3}, {10, 2}, {9, 2}, {7, 2}})
         b->Args({w, d});

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The statement the benchmark's own calls name.
+constexpr textio::Statement bench_statement{"readdat_bench.cpp", 1};
+
 // The records of the 100 series of the largest workload, one file after the
 // other.
 std::string largest_workload() {
@@ -30,7 +33,7 @@ std::string largest_workload() {
 class Records final : public textio::RecordSource {
 public:
     explicit Records(std::string_view bytes) : bytes_(bytes) {}
-    textio::ReadError get_line(std::string_view& line, std::source_location) override {
+    textio::ReadError get_line(std::string_view& line, const textio::Statement&) override {
         const std::size_t end = bytes_.find('\n', pos_);
         if (end == std::string_view::npos) return textio::ReadError::end_of_file;
         line = bytes_.substr(pos_, end - 1 - pos_);
@@ -54,7 +57,7 @@ void Readdat(benchmark::State& state) {
         for (;;) {
             std::int32_t status = 0;
             double frequency = 0, amplitude = 0, phase = 0;
-            kolva::readdat(records, console, status, frequency, amplitude, phase);
+            kolva::readdat(records, console, status, frequency, amplitude, phase, bench_statement);
             if (status != 1) break;
             benchmark::DoNotOptimize(frequency + amplitude + phase);
             ++count;

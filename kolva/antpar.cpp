@@ -12,6 +12,18 @@
 
 namespace kolva {
 
+// The statements of this unit that a run-time error report can name.
+namespace statement {
+constexpr const char* unit = "antpar.cpp";
+constexpr textio::Statement read_record{unit, 31};
+constexpr textio::Statement open_parameters{unit, 46};
+constexpr textio::Statement not_found{unit, 47};
+constexpr textio::Statement no_pathlen{unit, 52};
+constexpr textio::Statement rewind_parameters{unit, 56};
+constexpr textio::Statement no_height{unit, 58};
+constexpr textio::Statement negative_step{unit, 66};
+} // namespace statement
+
 namespace {
 
 using namespace textio;
@@ -29,8 +41,8 @@ struct Parameter {
 bool find_parameter(Run& run, std::string_view keyword, Parameter& p) {
     for (;;) {
         if (read_formatted(run.input, parameter_record,
-                           {Target(p.keyword, 11), Target(p.control), Target(p.value)}) !=
-            ReadError::none) {
+                           {Target(p.keyword, 11), Target(p.control), Target(p.value)},
+                           statement::read_record) != ReadError::none) {
             return false;
         }
         upcase(p.keyword, 11);
@@ -43,19 +55,19 @@ bool find_parameter(Run& run, std::string_view keyword, Parameter& p) {
 void read_parameters(Run& run) {
     run.DIRBUF.put(run.NDIR + 1, "\\ANTPAR.TXT");
     const std::string_view path = run.DIRBUF.first(run.NDIR + 11);
-    if (!run.input.open_old(path)) {
-        write_free(run.console, {"COULD NOT FIND FILE:", path});
+    if (!run.input.open_old(path, statement::open_parameters)) {
+        write_free(run.console, {"COULD NOT FIND FILE:", path}, statement::not_found);
         throw Stop{};
     }
     Parameter p;
     if (!find_parameter(run, "PATHLEN", p)) {
-        write_free(run.console, {"PATHLEN parameter missing in ", path});
+        write_free(run.console, {"PATHLEN parameter missing in ", path}, statement::no_pathlen);
         throw Stop{};
     }
     run.PLEN = p.value;
-    run.input.rewind();
+    run.input.rewind(statement::rewind_parameters);
     if (!find_parameter(run, "HEIGHT", p)) {
-        write_free(run.console, {"HEIGHT parameter missing in ", path});
+        write_free(run.console, {"HEIGHT parameter missing in ", path}, statement::no_height);
         throw Stop{};
     }
     run.HSTEP = p.control;
@@ -63,7 +75,7 @@ void read_parameters(Run& run) {
     // A negative step would search heights downwards without end and form
     // file names of characters below "0": refuse it before any file is read.
     if (run.HSTEP < 0) {
-        write_free(run.console, {"HEIGHT step is negative in ", path});
+        write_free(run.console, {"HEIGHT step is negative in ", path}, statement::negative_step);
         throw Stop{};
     }
     // The parameter file stays connected until the first measurement file

@@ -4,11 +4,11 @@
 
 namespace kolva {
 
-void raise_divide_by_zero(std::source_location where) {
+void raise_divide_by_zero(const textio::Statement& where) {
     textio::raise_report("KO", 1, "floating-point divide by zero", where);
 }
 
-void raise_overflow(std::source_location where) {
+void raise_overflow(const textio::Statement& where) {
     textio::raise_report("KO", 2, "floating-point overflow", where);
 }
 

@@ -8,24 +8,24 @@
 #pragma once
 
 #include <cmath>
-#include <source_location>
+
+#include "textio/statement.hpp"
 
 namespace kolva {
 
 // The two reports, raised out of line: the checks sit in the inner loops of
 // reference processing.
-[[noreturn]] void raise_divide_by_zero(std::source_location where);
-[[noreturn]] void raise_overflow(std::source_location where);
+[[noreturn]] void raise_divide_by_zero(const textio::Statement& where);
+[[noreturn]] void raise_overflow(const textio::Statement& where);
 
 // x itself; KO-02 when it is infinite or not a number.
-inline double finite(double x, std::source_location where = std::source_location::current()) {
+inline double finite(double x, const textio::Statement& where) {
     if (!std::isfinite(x)) raise_overflow(where);
     return x;
 }
 
 // a / b; KO-01 when b is zero, KO-02 when the quotient is not finite.
-inline double divided(double a, double b,
-                      std::source_location where = std::source_location::current()) {
+inline double divided(double a, double b, const textio::Statement& where) {
     if (b == 0.0) raise_divide_by_zero(where);
     return finite(a / b, where);
 }

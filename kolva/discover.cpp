@@ -1,12 +1,12 @@
-// Finding the measurement files. The directory is not listed: every name a
-// measurement file may have is formed in a fixed order and tried, so the
-// series come in ascending angle, then by height and angle, whatever order
-// the files were copied in.
+// Finding the measurement files. Every name a measurement file may have is
+// formed in a fixed order and tried, so the series come in ascending angle,
+// then by height and angle, whatever order the files were copied in. The
+// directory's listing, taken once, only lets a name that is surely missing
+// be passed over without an open (kolva/name_index.hpp).
 //
 // Angle files: NNNN.DAT, the angle in tenths of a degree, 0000 to 3599.
 // Height files: AAAHYYYM.DAT, the angle in whole degrees, 000 to 359, and the
 // height above ground in decimetres.
-#include <string_view>
 
 #include "kolva/name_index.hpp"
 #include "kolva/run.hpp"
@@ -14,25 +14,25 @@
 
 namespace kolva {
 
+// The statements of this unit that a run-time error report can name.
+namespace statement {
+constexpr const char* unit = "discover.cpp";
+constexpr textio::Statement close_before_missing{unit, 62};
+constexpr textio::Statement open_series{unit, 65};
+constexpr textio::Statement too_many_files{unit, 69};
+constexpr textio::Statement next_angle{unit, 93};
+constexpr textio::Statement next_sweep_angle{unit, 109};
+constexpr textio::Statement next_height{unit, 113};
+constexpr textio::Statement first_sweep_angle{unit, 114};
+} // namespace statement
+
 namespace {
 
 using namespace textio;
 
-// A name field's value, digit by digit, as the field reads: a height of 1000
-// decimetres or more has ":" or a later character in front.
-int field_value(const char* field, int width) {
-    int value = 0;
-    int place = 1;
-    for (int i = width - 1; i >= 0; --i) {
-        value += (static_cast<unsigned char>(field[i]) - 48) * place;
-        place *= 10;
-    }
-    return value;
-}
-
 // The character of code 48 + digit. Past code 255 there is no character: a
 // height of 20800 decimetres or more cannot be named.
-char digit_char(int digit, std::source_location where) {
+char digit_char(int digit, const Statement& where) {
     const int code = 48 + digit;
     if (code > 255)
         raise_report("LI", 5, "argument of CHAR must be in the range zero to 255", where);
@@ -42,8 +42,7 @@ char digit_char(int digit, std::source_location where) {
 // Writes v into a field of width characters, the leading digit first, each
 // digit the quotient by its place value and the rest carried to the next: a
 // leading "digit" of 10 or more becomes ":" or a later character.
-void put_field(char* field, int width, int v,
-               std::source_location where = std::source_location::current()) {
+void put_field(char* field, int width, int v, const Statement& where) {
     int place = 1;
     for (int i = 1; i < width; ++i) place *= 10;
     for (int i = 0; i < width; ++i) {
@@ -59,14 +58,15 @@ void put_field(char* field, int width, int v,
 // connected to the input channel, which is all that is left to do.
 void try_name(Run& run, bool may_exist, double angle, double height) {
     if (!may_exist) {
-        if (run.input.connected()) run.input.close();
+        if (run.input.connected()) run.input.close(statement::close_before_missing);
         return;
     }
-    if (!run.input.open_old(run.DIRBUF.whole())) return;
+    if (!run.input.open_old(run.DIRBUF.whole(), statement::open_series)) return;
     Store& s = run.store;
     s.NSER = s.NSER + 1;
     if (s.NSER > MAXAZ) {
-        write_free(run.console, {"Too many files (angles) MAXAZ=", MAXAZ});
+        write_free(run.console, {"Too many files (angles) MAXAZ=", MAXAZ},
+                   statement::too_many_files);
         throw Stop{};
     }
     s.ANG[s.NSER] = angle;
@@ -90,7 +90,7 @@ void discover(Run& run) {
         angle = field_value(name, 4);
         try_name(run, index.may_hold_angle(name), static_cast<double>(angle) / 10.0, run.HPAR);
         angle = angle + 1;
-        put_field(name, 4, angle);
+        put_field(name, 4, angle, statement::next_angle);
     } while (angle < 3600);
     s.NANG = s.NSER;
     if (run.HSTEP == 0) return;
@@ -106,12 +106,12 @@ void discover(Run& run) {
                 try_name(run, index.may_hold_height(name), static_cast<double>(angle),
                          static_cast<double>(height) / 10.0);
                 angle = angle + 1;
-                put_field(name, 3, angle);
+                put_field(name, 3, angle, statement::next_sweep_angle);
             } while (angle < 360);
         }
         height = height + run.HSTEP;
-        put_field(name + 4, 3, height);
-        put_field(name, 3, 0);
+        put_field(name + 4, 3, height, statement::next_height);
+        put_field(name, 3, 0, statement::first_sweep_angle);
         if (!(static_cast<double>(height) < run.HPAR * 12.0)) break;
     }
 }

@@ -11,6 +11,15 @@
 
 namespace kolva {
 
+// The statements of this unit that a run-time error report can name.
+namespace statement {
+constexpr const char* unit = "driver.cpp";
+constexpr textio::Statement help{unit, 68};
+constexpr textio::Statement read_directory{unit, 69};
+constexpr textio::Statement name_too_long{unit, 79};
+constexpr textio::Statement ok{unit, 94};
+} // namespace statement
+
 namespace {
 
 using namespace textio;
@@ -67,18 +76,20 @@ constexpr Item directory_line[] = {A(80)};
 // The directory name ends at the first blank of the typed line; a name has
 // at most 68 characters, so that its paths fit the path field.
 void ask_directory(Run& run) {
-    write_formatted(run.console, help_text, {});
+    write_formatted(run.console, help_text, {}, statement::help);
     read_formatted_or_report(run.console, directory_line,
-                             {Target(run.DIRBUF.text, PathField::shown)});
+                             {Target(run.DIRBUF.text, PathField::shown)},
+                             statement::read_directory);
     int blank = 0;
-    for (int p = 1; p <= 69; ++p) {
+    // The blank that ends a name of the longest length stands right behind it.
+    for (int p = 1; p <= PathField::max_name + 1; ++p) {
         if (run.DIRBUF.text[p - 1] == ' ') {
             blank = p;
             break;
         }
     }
     if (blank == 0) {
-        write_free(run.console, {"Directory name too long"});
+        write_free(run.console, {"Directory name too long"}, statement::name_too_long);
         throw Stop{};
     }
     run.NDIR = blank - 1;
@@ -103,7 +114,7 @@ void main_line(Run& run) {
     refer(run);
     report_frequencies(run);
     write_cmplxamp(run);
-    write_free(run.console, {"OK"});
+    write_free(run.console, {"OK"}, statement::ok);
 }
 
 } // namespace

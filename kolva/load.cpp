@@ -9,6 +9,19 @@
 
 namespace kolva {
 
+// The statements of this unit that a run-time error report can name.
+namespace statement {
+constexpr const char* unit = "load.cpp";
+constexpr textio::Statement read_record{unit, 32};
+constexpr textio::Statement close_series{unit, 34};
+constexpr textio::Statement error_in_file{unit, 36};
+constexpr textio::Statement line_number{unit, 37};
+constexpr textio::Statement echo{unit, 42};
+constexpr textio::Statement frequencies_differ{unit, 48};
+constexpr textio::Statement too_many_frequencies{unit, 55};
+constexpr textio::Statement linear_amplitude{unit, 60};
+} // namespace statement
+
 namespace {
 
 using namespace textio;
@@ -29,35 +42,39 @@ void load_series(Run& run) {
     for (std::int32_t j = 1;; j = j + 1) {
         std::int32_t status = 0;
         double frequency = 0, amplitude = 0, phase = 0;
-        readdat(run.input, run.console, status, frequency, amplitude, phase);
+        readdat(run.input, run.console, status, frequency, amplitude, phase,
+                statement::read_record);
         if (status <= 0) {
-            run.input.close();
+            run.input.close(statement::close_series);
             if (status == -1) {
-                write_free(run.console, {"ERROR IN FILE ", run.DIRBUF.first(60)});
-                write_free(run.console, {"LINE NUMBER IS ", j});
+                write_free(run.console, {"ERROR IN FILE ", run.DIRBUF.first(60)},
+                           statement::error_in_file);
+                write_free(run.console, {"LINE NUMBER IS ", j}, statement::line_number);
                 throw Stop{};
             }
             return;
         }
         write_formatted<echo_record, echo_series>(run.console, {j, frequency, amplitude, phase},
-                                                  series);
+                                                  series, statement::echo);
         if (j <= s.NFRQ) {
             // No tolerance: series measured at other frequencies cannot be
             // combined.
             if (frequency != s.FRQ[j]) {
                 write_free(run.console,
-                           {"List of frequencies differs in: ", run.DIRBUF.shown_field()});
+                           {"List of frequencies differs in: ", run.DIRBUF.shown_field()},
+                           statement::frequencies_differ);
                 throw Stop{};
             }
         } else {
             s.NFRQ = s.NFRQ + 1;
             if (s.NFRQ > MAXFRQ) {
-                write_free(run.console, {"Too many frequencies MAXFRQ=", MAXFRQ});
+                write_free(run.console, {"Too many frequencies MAXFRQ=", MAXFRQ},
+                           statement::too_many_frequencies);
                 throw Stop{};
             }
             s.FRQ[s.NFRQ] = frequency;
         }
-        const double linear = finite(std::pow(10.0, amplitude / 20.0));
+        const double linear = finite(std::pow(10.0, amplitude / 20.0), statement::linear_amplitude);
         const double radians = (phase * single_pi) / 180.0;
         s.CAMP[j][k] = {std::cos(radians) * linear, std::sin(radians) * linear};
     }

@@ -6,6 +6,7 @@
 
 #include "kolva/run.hpp"
 #include "kolva/run_ending.hpp"
+#include "textio/quiet_console.hpp"
 
 namespace kolva {
 
@@ -13,41 +14,6 @@ namespace {
 
 // The prompt's limit: the paths of every file a run opens must fit the field.
 constexpr std::size_t longest_name = 68;
-
-// The console the phases write their echo to: a temporary file, read back
-// only for the message of a run that stops.
-class QuietConsole {
-public:
-    QuietConsole() : file_(std::tmpfile()) {
-        if (file_) console_ = std::make_unique<textio::Console>(fileno(file_), fileno(file_));
-    }
-    ~QuietConsole() {
-        console_.reset();
-        if (file_) std::fclose(file_);
-    }
-    QuietConsole(const QuietConsole&) = delete;
-    QuietConsole& operator=(const QuietConsole&) = delete;
-
-    textio::Console* console() { return console_.get(); }
-    std::string text() {
-        console_->flush_quietly();
-        // The console wrote past the stream's buffer: a seek makes the
-        // stream read what is in the file.
-        std::string s;
-        if (std::fseek(file_, 0, SEEK_SET) != 0) return s;
-        char buf[4096];
-        for (;;) {
-            const std::size_t n = std::fread(buf, 1, sizeof buf, file_);
-            s.append(buf, n);
-            if (n < sizeof buf) break;
-        }
-        return s;
-    }
-
-private:
-    std::FILE* file_;
-    std::unique_ptr<textio::Console> console_;
-};
 
 MeasuredLevels levels_of(const Store& s) {
     MeasuredLevels m;
@@ -96,7 +62,7 @@ MeasuredReading read_from_here(std::string_view directory) {
     MeasuredReading reading;
     reading.message = name_problem(directory);
     if (!reading.message.empty()) return reading;
-    QuietConsole quiet;
+    textio::QuietConsole quiet;
     if (!quiet.console()) {
         reading.message = "no temporary file for the echo";
         return reading;

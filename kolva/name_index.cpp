@@ -23,16 +23,13 @@ bool folds_to(const char* s, std::string_view upper) {
     return true;
 }
 
-int value3(const char* s) {
-    return (s[0] - '0') * 100 + (s[1] - '0') * 10 + (s[2] - '0');
-}
-
 // The height field: a first character of code 48 and up (":" and beyond for
-// 1000 decimetres and more), then two digits.
+// 1000 decimetres and more, a letter in either case), then two digits.
 int height_key(const char* field) {
-    const int hundreds = folded_code(field[0]) - 48;
-    if (hundreds < 0 || !digit(field[1]) || !digit(field[2])) return -1;
-    return hundreds * 100 + (field[1] - '0') * 10 + (field[2] - '0');
+    const int first = folded_code(field[0]);
+    if (first < 48 || !digit(field[1]) || !digit(field[2])) return -1;
+    // The field's value, its first character taken as folded.
+    return field_value(field, 3) + (first - static_cast<unsigned char>(field[0])) * 100;
 }
 
 } // namespace
@@ -41,7 +38,7 @@ void NameIndex::add(std::string_view name) {
     const char* s = name.data();
     if (name.size() == 8 && digit(s[0]) && digit(s[1]) && digit(s[2]) && digit(s[3]) &&
         folds_to(s + 4, ".DAT")) {
-        angles_.set(static_cast<std::size_t>((s[0] - '0') * 1000 + value3(s + 1)));
+        angles_.set(static_cast<std::size_t>(field_value(s, 4)));
         return;
     }
     if (name.size() == 12 && digit(s[0]) && digit(s[1]) && digit(s[2]) &&
@@ -54,26 +51,26 @@ void NameIndex::add(std::string_view name) {
             slot = static_cast<std::uint16_t>(sweeps_.size());
             sweeps_.emplace_back();
         }
-        sweeps_[slot].set(static_cast<std::size_t>(value3(s)));
+        sweeps_[slot].set(static_cast<std::size_t>(field_value(s, 3)));
     }
 }
 
 void NameIndex::build(textio::HostFs& host, std::string_view dos_path) {
-    everything_ = false;
+    unlisted_ = false;
     angles_.reset();
     slot_of_height_.clear();
     sweeps_.clear();
     const bool listed = host.for_each_name(dos_path, [this](std::string_view name) { add(name); });
-    everything_ = !listed;
+    unlisted_ = !listed;
 }
 
 bool NameIndex::may_hold_angle(const char* name) const {
-    if (everything_) return true;
-    return angles_.test(static_cast<std::size_t>((name[0] - '0') * 1000 + value3(name + 1)));
+    if (unlisted_) return true;
+    return angles_.test(static_cast<std::size_t>(field_value(name, 4)));
 }
 
 bool NameIndex::may_hold_sweep(const char* name) const {
-    if (everything_) return true;
+    if (unlisted_) return true;
     if (slot_of_height_.empty()) return false;
     const int key = height_key(name + 4);
     return key >= 0 && key < height_keys &&
@@ -81,10 +78,10 @@ bool NameIndex::may_hold_sweep(const char* name) const {
 }
 
 bool NameIndex::may_hold_height(const char* name) const {
-    if (everything_) return true;
+    if (unlisted_) return true;
     if (!may_hold_sweep(name)) return false;
     const std::uint16_t slot = slot_of_height_[static_cast<std::size_t>(height_key(name + 4))];
-    return sweeps_[slot].test(static_cast<std::size_t>(value3(name)));
+    return sweeps_[slot].test(static_cast<std::size_t>(field_value(name, 3)));
 }
 
 } // namespace kolva

@@ -25,6 +25,20 @@
 
 namespace kolva {
 
+// The value of a field of a measurement-file name, digit by digit: each
+// character's code less 48, times its place. Discovery forms the height
+// field so, with a first character of ":" or later for 1000 decimetres and
+// more; the same rule reads it back.
+inline int field_value(const char* field, int width) {
+    int value = 0;
+    int place = 1;
+    for (int i = width - 1; i >= 0; --i) {
+        value += (static_cast<unsigned char>(field[i]) - 48) * place;
+        place *= 10;
+    }
+    return value;
+}
+
 class NameIndex {
 public:
     // Takes the names of the directory that holds the last component of the
@@ -44,7 +58,7 @@ private:
     static constexpr int height_keys = 20800;
     static constexpr std::uint16_t no_slot = 0xffff;
 
-    bool everything_ = false;
+    bool unlisted_ = false; // the directory may not be listed: every name may exist
     std::bitset<10000> angles_;
     std::vector<std::uint16_t> slot_of_height_;
     std::vector<std::bitset<1000>> sweeps_;

@@ -16,6 +16,9 @@ namespace kolva {
 struct PathField {
     static constexpr int shown = 80;
     static constexpr int capacity = 96;
+    // The longest directory name the operator may type.
+    static constexpr int max_name = 68;
+    static_assert(max_name + std::string_view("\\000H000M.DAT").size() <= capacity);
     char text[capacity];
 
     PathField() { std::memset(text, ' ', sizeof text); }

@@ -6,9 +6,21 @@
 #include <string_view>
 
 #include "textio/layout.hpp"
+#include "textio/power_of_ten.hpp"
 #include "textio/runctl.hpp"
 
 namespace kolva {
+
+// The statements of this unit that a run-time error report can name.
+namespace statement {
+constexpr const char* unit = "readdat.cpp";
+constexpr textio::Statement echo_in_parser{unit, 50};
+constexpr textio::Statement signed_number{unit, 167};
+constexpr textio::Statement frequency{unit, 181};
+constexpr textio::Statement zero{unit, 187};
+constexpr textio::Statement read_line{unit, 259};
+constexpr textio::Statement echo_faulty{unit, 281};
+} // namespace statement
 
 namespace {
 
@@ -32,7 +44,7 @@ constexpr auto blank_columns = [] {
 
 // A faulty record: echoed as it stands, all 200 columns, and status -1.
 void reject(Console& console, std::int32_t& status, const DataRecord& record,
-            std::source_location where = std::source_location::current()) {
+            const Statement& where) {
     const std::string_view line(record.text, static_cast<std::size_t>(record.length));
     const std::string_view blanks(blank_columns.data(), record_columns - line.size());
     write_free(console, {line, blanks}, where);
@@ -44,10 +56,10 @@ void reject(Console& console, std::int32_t& status, const DataRecord& record,
 // the run with a report). Out of line, so that the parsers stay small
 // enough to be inlined where the reader calls them. False, for the record.
 [[gnu::noinline]] bool parser_failed(Console& console, const DataRecord& record,
-                                     std::source_location caller) {
+                                     const Statement& caller) {
     TraceFrame frame(caller);
     std::int32_t status = 0;
-    reject(console, status, record);
+    reject(console, status, record, statement::echo_in_parser);
     return false;
 }
 
@@ -66,15 +78,43 @@ const char* next_item(const DataRecord& record, const char* p) {
 // instrument writes one, and it is taken as a faulty item.
 constexpr std::int32_t max_digits = 18;
 
-// 10^0 to 10^18, each an exact double (5^18 < 2^53).
-constexpr double power_of_ten[max_digits + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
-                                                 1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
-                                                 1e14, 1e15, 1e16, 1e17, 1e18};
+// The line's column of p, and the other way round.
+Column column_of(const DataRecord& record, const char* p) {
+    return p - record.text + 1;
+}
+const char* at(const DataRecord& record, Column column) {
+    return record.text + (column - 1);
+}
 
-// The digits from p on, up to the first byte that is none (at the latest
-// the one behind the line): their value, counted modulo 2^64 (more than 18
-// digits are refused anyway), and where they end.
-const char* take_digits(const char* p, std::uint64_t& value) {
+// Whether a number, its point (or end) in column `point`, its fraction from
+// `fraction_first`, ends in column `end`: at a blank, each of its parts
+// that is not empty ended before column 200, and neither with more digits
+// than digint takes. Out of line: a number of the common form is known to
+// be one without it.
+[[gnu::noinline]] bool ends_late(const DataRecord& record, Column first, Column point,
+                                 Column fraction_first, Column end) {
+    const auto in_time = [](Column from, Column stop) {
+        return stop == from || stop < record_columns;
+    };
+    const auto few_digits = [&record](Column from) {
+        std::int32_t status = 0;
+        std::int64_t value = 0;
+        Column stop = 0;
+        digint(status, record, value, from, stop);
+        return status == 1;
+    };
+    return record.blank_at(at(record, end)) && in_time(first, point) &&
+           in_time(fraction_first, end) && few_digits(first) && few_digits(fraction_first);
+}
+
+} // namespace
+
+// The digits run from `first` on: one pass, each digit taken as it is met
+// (the byte behind the line is none, so the run ends within the line or
+// right behind it).
+void digint(std::int32_t& status, const DataRecord& record, std::int64_t& value, Column first,
+            Column& stop) {
+    const char* p = at(record, first);
     std::uint64_t v = 0;
     for (;;) {
         // Bytes below '0' wrap around to large values.
@@ -83,158 +123,44 @@ const char* take_digits(const char* p, std::uint64_t& value) {
         v = v * 10 + digit;
         ++p;
     }
-    value = v;
-    return p;
+    stop = column_of(record, p);
+    // At most 18 digits: the value, counted modulo 2^64, is exact and fits.
+    value = static_cast<std::int64_t>(v);
+    status = stop - first <= max_digits ? 1 : -1;
 }
 
-// Whether the columns from p hold a number, its point (or end) at `point`,
-// its fraction from `fraction_first`, its end at `end`: ended by a blank, at
-// most 18 digits on either side of the point, and each part that is not
-// empty ended before column 200. Out of line: a number of the common form
-// is known to be one without it.
-[[gnu::noinline]] bool ends_as_a_number(const DataRecord& record, const char* p, const char* point,
-                                        const char* fraction_first, const char* end) {
-    const auto in_time = [&record](const char* first, const char* stop) {
-        return stop == first || stop - record.text < record_columns - 1;
-    };
-    return record.blank_at(end) && point - p <= max_digits && end - fraction_first <= max_digits &&
-           in_time(p, point) && in_time(fraction_first, end);
-}
-
-// A number or an integer read from a record: its value, and the blank that
-// ends it, or nullptr when the columns hold none. Returned whole, so that
-// the scan position stays in a register.
-struct Number {
-    const char* end = nullptr;
-    double value = 0;
-};
-struct Integer {
-    const char* end = nullptr;
-    std::int32_t value = 0;
-};
-
-// The scan of getreal, silent, in one pass over the columns: no number
-// unless digits with at most one point, ended by a blank, begin at p, at
-// most 18 on either side of the point.
-inline Number scan_real(const DataRecord& record, const char* p) {
-    std::uint64_t whole = 0;
-    const char* const point = take_digits(p, whole);
-    std::uint64_t fraction = 0;
-    const char* fraction_first = point;
-    const char* end = point;
-    if (*point == '.') {
-        fraction_first = point + 1;
-        end = take_digits(fraction_first, fraction);
-    }
-    // A number of at most 18 characters that a blank ends before column 200
-    // is one; any other is looked at part by part.
-    if (!(*end == ' ' && end - p <= max_digits && end - record.text < record_columns - 1) &&
-        !ends_as_a_number(record, p, point, fraction_first, end))
-        return {};
-    // Both parts have at most 18 digits: their values as signed 64-bit
-    // integers are the same. Without a fraction this is the whole part
-    // exactly.
-    return {end, static_cast<double>(static_cast<std::int64_t>(fraction)) /
-                         power_of_ten[end - fraction_first] +
-                     static_cast<double>(static_cast<std::int64_t>(whole))};
-}
-
-// The integer token at p, a column of the line that is no blank: digits up
-// to the next blank, or up to the end of a line shorter than 200 columns
-// (the columns behind it are blanks), at most 18 of them and no more than
-// 2^31 - 1.
-Integer scan_integer(const DataRecord& record, const char* p) {
-    std::uint64_t v = 0;
-    const char* const end = take_digits(p, v);
-    const bool ended =
-        end != record.text + record.length ? *end == ' ' : record.length < record_columns;
-    if (!ended || end - p > max_digits || v > INT32_MAX) return {};
-    return {end, static_cast<std::int32_t>(v)};
-}
-
-// An amplitude or a phase: a minus sign belongs to the number that begins in
-// the very next column (a blank there makes the number 0). A number that
-// does not scan is echoed here, under the parser's trace frame, and reads
-// as none.
-inline Number signed_number(Console& console, const DataRecord& record, const char* p) {
-    double sign = 1.0;
-    if (*p == '-') {
-        sign = -1.0;
-        ++p;
-    }
-    Number n = scan_real(record, p);
-    if (n.end == nullptr) {
-        parser_failed(console, record, std::source_location::current());
-        return {};
-    }
-    n.value = sign * n.value;
-    return n;
-}
-
-// The six items of a data record whose first non-blank column is at p.
-// False for a faulty record; a number that its parser could not read has
-// been echoed by the parser.
-bool data_items(Console& console, const DataRecord& record, const char* p, double& frequency,
-                double& amplitude, double& phase) {
-    if (p - record.text >= record_columns - 1) return false;
-    const Number f = scan_real(record, p);
-    if (f.end == nullptr) return parser_failed(console, record, std::source_location::current());
-    frequency = f.value;
-    if ((p = next_item(record, f.end)) == nullptr) return false;
-    // The zero that stands in every data record, read as an integer token
-    // (a 0.0 there is faulty).
-    const Integer zero = scan_integer(record, p);
-    if (zero.end == nullptr) return parser_failed(console, record, std::source_location::current());
-    if (zero.value != 0) return false;
-    if ((p = next_item(record, zero.end)) == nullptr) return false;
-    const Number a = signed_number(console, record, p);
-    if (a.end == nullptr) return false;
-    amplitude = a.value;
-    if ((p = next_item(record, a.end)) == nullptr || !holds(p, "dB")) return false;
-    // The search for the phase starts two columns behind "B": the column
-    // right after the unit is passed over unexamined.
-    if ((p = next_item(record, p + 2)) == nullptr) return false;
-    const Number ph = signed_number(console, record, p);
-    if (ph.end == nullptr) return false;
-    phase = ph.value;
-    if ((p = next_item(record, ph.end)) == nullptr) return false;
-    if (holds(p, "deg")) return true;
-    if (holds(p, "mdeg")) {
-        phase = phase / 1000.0;
-        return true;
-    }
-    return false;
-}
-
-} // namespace
-
-void digint(std::int32_t& status, const DataRecord& record, std::int64_t& value, std::int32_t first,
-            std::int32_t stop) {
+// Digits with at most one point, ended by a blank: the whole part and the
+// fraction each through digint, the fraction divided by its power of ten
+// (both exact, so the quotient is rounded once) and the whole part added.
+void getreal(Console& console, std::int32_t& status, const DataRecord& record, Column& column,
+             double& value, const Statement& caller) {
     status = 1;
-    value = 0;
-    std::int64_t place = 1;
-    if (stop - first > max_digits) {
-        status = -1;
-        return;
-    }
-    for (std::int32_t j = stop - 1; j >= first; --j) {
-        const int digit = static_cast<unsigned char>(record.column(j)) - 48;
-        if (digit < 0 || digit > 9) {
-            status = -1;
-            return;
+    // A column of the line or the one right behind it (column - 1 from 0 to
+    // the length, in one comparison).
+    if (static_cast<std::size_t>(column - 1) <= static_cast<std::size_t>(record.length)) {
+        // The statuses of the parts count only where the number is not of
+        // the common form (ends_late takes them again).
+        std::int32_t part_status = 0;
+        Column point = 0;
+        std::int64_t whole = 0;
+        digint(part_status, record, whole, column, point);
+        Column fraction_first = point;
+        Column end = point;
+        std::int64_t fraction = 0;
+        if (*at(record, point) == '.') {
+            fraction_first = point + 1;
+            digint(part_status, record, fraction, fraction_first, end);
         }
-        value = value + digit * place;
-        place = place * 10;
-    }
-}
-
-void getreal(Console& console, std::int32_t& status, const DataRecord& record, std::int32_t& column,
-             double& value, std::source_location caller) {
-    status = 1;
-    if (column >= 1 && column <= record.length + 1) {
-        if (const Number n = scan_real(record, record.text + (column - 1)); n.end != nullptr) {
-            value = n.value;
-            column = static_cast<std::int32_t>(n.end - record.text) + 1; // its blank
+        // A number of at most 18 columns that a blank ends before column
+        // 200 is one: neither of its parts can have too many digits. Any
+        // other is looked at part by part.
+        const bool common =
+            *at(record, end) == ' ' && end < record_columns && end - column <= max_digits;
+        if (common || ends_late(record, column, point, fraction_first, end)) {
+            value = static_cast<double>(fraction) /
+                        power_of_ten_double[static_cast<std::size_t>(end - fraction_first)] +
+                    static_cast<double>(whole);
+            column = end; // its blank
             return;
         }
     } else if (column >= 1 && column <= record_columns) {
@@ -245,9 +171,91 @@ void getreal(Console& console, std::int32_t& status, const DataRecord& record, s
     parser_failed(console, record, caller);
 }
 
-void readdat(RecordSource& file, Console& console, std::int32_t& status, double& frequency,
-             double& amplitude, double& phase, std::source_location caller) {
-    TraceFrame frame(caller);
+// A token of the line that begins at the column, no blank: digits through
+// digint up to the next blank or the end of a line shorter than 200 columns
+// (the columns behind it are blanks), and no more than 2^31 - 1.
+void getint(Console& console, std::int32_t& status, const DataRecord& record, Column& column,
+            std::int32_t& value, const Statement& caller) {
+    if (static_cast<std::size_t>(column - 1) < static_cast<std::size_t>(record.length) &&
+        *at(record, column) != ' ') {
+        std::int64_t v = 0;
+        Column stop = 0;
+        digint(status, record, v, column, stop);
+        const bool ended =
+            stop <= record.length ? *at(record, stop) == ' ' : record.length < record_columns;
+        if (status == 1 && ended && v <= INT32_MAX) {
+            value = static_cast<std::int32_t>(v);
+            column = stop;
+            return;
+        }
+    }
+    status = -1;
+    parser_failed(console, record, caller);
+}
+
+namespace {
+
+// An amplitude or a phase from p on: a minus sign belongs to the number that
+// begins in the very next column (a blank there makes the number 0). A
+// number that does not read has been echoed by getreal; false then.
+bool signed_number(Console& console, const DataRecord& record, const char*& p, double& value) {
+    double sign = 1.0;
+    if (*p == '-') {
+        sign = -1.0;
+        ++p;
+    }
+    std::int32_t status = 0;
+    Column column = column_of(record, p);
+    double size = 0;
+    getreal(console, status, record, column, size, statement::signed_number);
+    if (status != 1) return false;
+    value = sign * size;
+    p = at(record, column);
+    return true;
+}
+
+// The six items of a data record whose first non-blank column is at p.
+// False for a faulty record; a number that its parser could not read has
+// been echoed by the parser. The parsers are inlined here whole (all but
+// their echo of a failure): each record calls four of them, and a call
+// through memory for status and column costs more than the scan itself.
+[[gnu::flatten]] bool data_items(Console& console, const DataRecord& record, const char* p,
+                                 double& frequency, double& amplitude, double& phase) {
+    if (p - record.text >= record_columns - 1) return false;
+    std::int32_t status = 0;
+    Column column = column_of(record, p);
+    getreal(console, status, record, column, frequency, statement::frequency);
+    if (status != 1) return false;
+    if ((p = next_item(record, at(record, column))) == nullptr) return false;
+    // The zero that stands in every data record, read as an integer token
+    // (a 0.0 there is faulty).
+    std::int32_t zero = 0;
+    column = column_of(record, p);
+    getint(console, status, record, column, zero, statement::zero);
+    if (status != 1) return false;
+    if (zero != 0) return false;
+    if ((p = next_item(record, at(record, column))) == nullptr) return false;
+    if (!signed_number(console, record, p, amplitude)) return false;
+    if ((p = next_item(record, p)) == nullptr || !holds(p, "dB")) return false;
+    // The search for the phase starts two columns behind "B": the column
+    // right after the unit is passed over unexamined.
+    if ((p = next_item(record, p + 2)) == nullptr) return false;
+    if (!signed_number(console, record, p, phase)) return false;
+    if ((p = next_item(record, p)) == nullptr) return false;
+    if (holds(p, "deg")) return true;
+    if (holds(p, "mdeg")) {
+        phase = phase / 1000.0;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace {
+
+void read_record(RecordSource& file, Console& console, std::int32_t& status, double& frequency,
+                 double& amplitude, double& phase) {
     // The record where the file channel holds it; only its first 200
     // columns are looked at, and the blanks behind a short line are implied.
     std::string_view line;
@@ -256,7 +264,7 @@ void readdat(RecordSource& file, Console& console, std::int32_t& status, double&
     char cut[record_columns + 1];
     const char* p = nullptr;
     for (;;) {
-        const auto here = std::source_location::current();
+        constexpr Statement here = statement::read_line;
         const ReadError got = file.get_line(line, here);
         // A medium that fails is not the end of the data: a series cut
         // short would leave its later frequencies zero in the output.
@@ -278,38 +286,20 @@ void readdat(RecordSource& file, Console& console, std::int32_t& status, double&
     status = 1;
     // Echoed here even after a parser's echo: loading names the file and line under this one.
     if (!data_items(console, record, p, frequency, amplitude, phase))
-        reject(console, status, record);
-}
-
-namespace {
-
-// The scan of getint, silent: false unless the token from the column up to
-// the next blank, looked for from the column behind it up to column 200, is
-// all digits. The columns behind a short line are blanks, so the token ends
-// within the line or right behind it; one that begins at a blank, or behind
-// the line, holds no digits.
-bool scan_int(const DataRecord& record, std::int32_t& column, std::int32_t& value) {
-    std::int32_t i = column < 0 ? 0 : column; // the index of column + 1
-    while (i < record.length && record.text[i] != ' ') ++i;
-    const std::int32_t j = i + 1;
-    if (j > record_columns) return false;
-    const std::int32_t first = column;
-    column = j;
-    if (first < 1 || first > record.length || record.text[first - 1] == ' ') return false;
-    const Integer n = scan_integer(record, record.text + (first - 1));
-    if (n.end == nullptr) return false;
-    value = n.value;
-    return true;
+        reject(console, status, record, statement::echo_faulty);
 }
 
 } // namespace
 
-void getint(Console& console, std::int32_t& status, const DataRecord& record, std::int32_t& column,
-            std::int32_t& value, std::source_location caller) {
-    status = 1;
-    if (!scan_int(record, column, value)) {
-        parser_failed(console, record, caller);
-        status = -1;
+// The reader's frame is added to a report as it passes: opening one for
+// every record would cost more than a record's reading.
+void readdat(RecordSource& file, Console& console, std::int32_t& status, double& frequency,
+             double& amplitude, double& phase, const Statement& caller) {
+    try {
+        read_record(file, console, status, frequency, amplitude, phase);
+    } catch (RunReport& report) {
+        add_passing_frame(report, caller);
+        throw;
     }
 }
 

@@ -10,11 +10,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <source_location>
 #include <string_view>
 
 #include "textio/console.hpp"
-#include "textio/files.hpp"
+#include "textio/record.hpp"
+#include "textio/statement.hpp"
 
 namespace kolva {
 
@@ -59,20 +59,31 @@ struct DataRecord {
 // amplitude (dB) and phase (degrees) are set; 0: no more data; -1: a faulty
 // record, already echoed on the console.
 void readdat(textio::RecordSource& file, textio::Console& console, std::int32_t& status,
-             double& frequency, double& amplitude, double& phase,
-             std::source_location caller = std::source_location::current());
+             double& frequency, double& amplitude, double& phase, const textio::Statement& caller);
 
-// The parsers of one item, on the 200 columns of a record; column is 1-based.
-// On success column stands on the blank that ends the item; a failure echoes
-// the record (getreal, getint) and gives status -1.
+// A column of a record, 1-based; of the width of a pointer's difference, so
+// that a column and the place it names convert for free.
+using Column = std::ptrdiff_t;
+
+// The parsers of one item, on the 200 columns of a record, by which readdat
+// reads every number; column is 1-based. On success column stands on the
+// blank that ends the item; a failure echoes the record under the caller's
+// trace frame and gives status -1, column as it was.
+//
+// getreal: digits with at most one point, at most 18 on either side, ended
+// by a blank before column 200 (a part that is empty needs no such blank);
+// a column behind a short line is a blank and reads as 0.
 void getreal(textio::Console& console, std::int32_t& status, const DataRecord& record,
-             std::int32_t& column, double& value,
-             std::source_location caller = std::source_location::current());
+             Column& column, double& value, const textio::Statement& caller);
+// getint: a token of at most 18 digits that begins in the column, a column of
+// the line that is no blank, and ends at a blank, no more than 2^31 - 1.
 void getint(textio::Console& console, std::int32_t& status, const DataRecord& record,
-            std::int32_t& column, std::int32_t& value,
-            std::source_location caller = std::source_location::current());
-// The digits of columns first .. stop-1 as an integer; silent on failure.
-void digint(std::int32_t& status, const DataRecord& record, std::int64_t& value, std::int32_t first,
-            std::int32_t stop);
+            Column& column, std::int32_t& value, const textio::Statement& caller);
+// The run of digits from column `first` (a column of the line, or the one
+// right behind it): its value, and in `stop` the first column that holds no
+// digit. status 1, or -1 for more than 18 digits, which have no exact value
+// in 64 bits (value is then the digits' value modulo 2^64). Silent.
+void digint(std::int32_t& status, const DataRecord& record, std::int64_t& value, Column first,
+            Column& stop);
 
 } // namespace kolva

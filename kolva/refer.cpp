@@ -20,6 +20,27 @@
 
 namespace kolva {
 
+// The statements of this unit that a run-time error report can name.
+namespace statement {
+constexpr const char* unit = "refer.cpp";
+constexpr textio::Statement sum_of_powers{unit, 35};
+constexpr textio::Statement norm{unit, 37};
+constexpr textio::Statement path_phase{unit, 38};
+constexpr textio::Statement magnitude{unit, 41};
+constexpr textio::Statement normalised{unit, 43};
+constexpr textio::Statement no_reference{unit, 65};
+constexpr textio::Statement height_power{unit, 76};
+constexpr textio::Statement reference_power{unit, 77};
+constexpr textio::Statement level{unit, 78};
+constexpr textio::Statement levelled{unit, 82};
+constexpr textio::Statement height_weight{unit, 93};
+constexpr textio::Statement reference_weight{unit, 95};
+constexpr textio::Statement weight_sum{unit, 100};
+constexpr textio::Statement weighted_difference{unit, 101};
+constexpr textio::Statement offset{unit, 104};
+constexpr textio::Statement calibrated_magnitude{unit, 108};
+} // namespace statement
+
 namespace {
 
 using namespace textio;
@@ -28,84 +49,104 @@ void normalise(Run& run) {
     Store& s = run.store;
     for (std::int32_t f = 1; f <= s.NFRQ; ++f) {
         double p = 0;
-        for (std::int32_t k = 1; k <= s.NANG; ++k) {
-            const std::complex<double> c = s.CAMP[f][k];
-            p = (p + c.real() * c.real()) + c.imag() * c.imag();
-        }
-        finite(p);
+        for (std::int32_t k = 1; k <= s.NANG; ++k) p = add_power(p, s.CAMP[f][k]);
+        finite(p, statement::sum_of_powers);
         // The root of the sum divided by the number of angle series.
-        const double norm = divided(std::sqrt(p), static_cast<double>(s.NANG));
-        const double path_phase = finite((((pi * 2.0) * run.PLEN) * s.FRQ[f]) / 299.8);
+        const double norm = divided(std::sqrt(p), static_cast<double>(s.NANG), statement::norm);
+        const double path_phase =
+            finite((((pi * 2.0) * run.PLEN) * s.FRQ[f]) / 299.8, statement::path_phase);
         for (std::int32_t k = 1; k <= s.NSER; ++k) {
             const std::complex<double> c = s.CAMP[f][k];
-            double a = magnitude(c);
+            double a = magnitude(c, statement::magnitude);
             double phase = floored_phase(a, c);
-            a = divided(a, norm);
+            a = divided(a, norm, statement::normalised);
             phase = path_phase + phase;
             s.CAMP[f][k] = {a * std::cos(phase), a * std::sin(phase)};
         }
     }
 }
 
-void calibrate_heights(Run& run) {
-    Store& s = run.store;
-    std::int32_t h = 0, r = 0;
-    for (std::int32_t i = s.NANG + 1; i <= s.NSER && h == 0; ++i) {
+// The height series that calibrates the others, and the angle series
+// measured at its angle and height; 0 for none.
+struct Reference {
+    std::int32_t height_series = 0;
+    std::int32_t angle_series = 0;
+};
+
+// The first height series that has the angle and height of an angle series.
+Reference find_reference(const Store& s) {
+    for (std::int32_t i = s.NANG + 1; i <= s.NSER; ++i) {
         for (std::int32_t k = 1; k <= s.NANG; ++k) {
-            if (s.ANG[i] == s.ANG[k] && s.HGT[i] == s.HGT[k]) {
-                h = i;
-                r = k;
-                break;
-            }
+            if (s.ANG[i] == s.ANG[k] && s.HGT[i] == s.HGT[k]) return {i, k};
         }
     }
-    if (h == 0) {
-        // The search passed over every height series without designating
-        // one: the slot behind the last series holds zeros.
-        write_free(run.console, {"No reference for angle", 0.0, " height", 0.0});
-        throw Stop{};
-    }
+    return {};
+}
 
-    double ph = 0, pr = 0;
+// The level factor of the height series: the root of the angle series'
+// power over the height series' power, each summed over the frequencies.
+double level_factor(const Store& s, Reference ref) {
+    double height_power = 0, reference_power = 0;
     for (std::int32_t f = 1; f <= s.NFRQ; ++f) {
-        const std::complex<double> ch = s.CAMP[f][h];
-        const std::complex<double> cr = s.CAMP[f][r];
-        ph = (ph + ch.real() * ch.real()) + ch.imag() * ch.imag();
-        pr = (pr + cr.real() * cr.real()) + cr.imag() * cr.imag();
+        height_power = add_power(height_power, s.CAMP[f][ref.height_series]);
+        reference_power = add_power(reference_power, s.CAMP[f][ref.angle_series]);
     }
-    finite(ph);
-    finite(pr);
-    const double level = std::sqrt(divided(pr, ph));
-    for (std::int32_t k = s.NANG + 1; k <= s.NSER; ++k) {
-        for (std::int32_t f = 1; f <= s.NFRQ; ++f) {
-            const std::complex<double> c = s.CAMP[f][k];
-            s.CAMP[f][k] = {finite(c.real() * level), finite(c.imag() * level)};
-        }
-    }
+    finite(height_power, statement::height_power);
+    finite(reference_power, statement::reference_power);
+    return std::sqrt(divided(reference_power, height_power, statement::level));
+}
 
-    // The phase offset, weighted by the running power totals: frequencies
-    // where the two phases do not lie within a quarter turn are not trusted.
-    double wh = 0, wr = 0, sw = 0, sd = 0;
+// The phase offset of the levelled height series, weighted by the running
+// power totals: frequencies where the two phases do not lie within a quarter
+// turn are not trusted.
+double phase_offset(const Store& s, Reference ref) {
+    double height_weight = 0, reference_weight = 0, weight_sum = 0, weighted_difference = 0;
     std::int32_t jumps = 0;
     for (std::int32_t f = 1; f <= s.NFRQ; ++f) {
-        const std::complex<double> ch = s.CAMP[f][h];
-        const std::complex<double> cr = s.CAMP[f][r];
-        wh = finite((wh + ch.real() * ch.real()) + ch.imag() * ch.imag());
+        const std::complex<double> ch = s.CAMP[f][ref.height_series];
+        const std::complex<double> cr = s.CAMP[f][ref.angle_series];
+        height_weight = finite(add_power(height_weight, ch), statement::height_weight);
         double phase_h = std::atan2(ch.imag(), ch.real());
-        wr = finite((wr + cr.real() * cr.real()) + cr.imag() * cr.imag());
+        reference_weight = finite(add_power(reference_weight, cr), statement::reference_weight);
         const double phase_r = std::atan2(cr.imag(), cr.real());
         double reference = phase_r;
         fixpi(phase_h, reference, jumps);
         if (jumps == 0) {
-            sw = finite((sw + wh) + wr);
-            sd = finite(sd + finite(wh + wr) * (phase_h - phase_r));
+            weight_sum =
+                finite((weight_sum + height_weight) + reference_weight, statement::weight_sum);
+            weighted_difference =
+                finite(weighted_difference + finite(height_weight + reference_weight,
+                                                    statement::weighted_difference) *
+                                                 (phase_h - phase_r),
+                       statement::weighted_difference);
         }
     }
-    const double offset = divided(sd, sw);
+    return divided(weighted_difference, weight_sum, statement::offset);
+}
+
+void calibrate_heights(Run& run) {
+    Store& s = run.store;
+    const Reference ref = find_reference(s);
+    if (ref.height_series == 0) {
+        // The search passed over every height series without designating
+        // one: the slot behind the last series holds zeros.
+        write_free(run.console, {"No reference for angle", 0.0, " height", 0.0},
+                   statement::no_reference);
+        throw Stop{};
+    }
+    const double level = level_factor(s, ref);
     for (std::int32_t k = s.NANG + 1; k <= s.NSER; ++k) {
         for (std::int32_t f = 1; f <= s.NFRQ; ++f) {
             const std::complex<double> c = s.CAMP[f][k];
-            const double a = magnitude(c);
+            s.CAMP[f][k] = {finite(c.real() * level, statement::levelled),
+                            finite(c.imag() * level, statement::levelled)};
+        }
+    }
+    const double offset = phase_offset(s, ref);
+    for (std::int32_t k = s.NANG + 1; k <= s.NSER; ++k) {
+        for (std::int32_t f = 1; f <= s.NFRQ; ++f) {
+            const std::complex<double> c = s.CAMP[f][k];
+            const double a = magnitude(c, statement::calibrated_magnitude);
             const double phase = std::atan2(c.imag(), c.real()) - offset;
             s.CAMP[f][k] = {a * std::cos(phase), a * std::sin(phase)};
         }

@@ -7,6 +7,13 @@
 
 namespace kolva {
 
+// The statements of this unit that a run-time error report can name.
+namespace statement {
+constexpr const char* unit = "report.cpp";
+constexpr textio::Statement magnitude{unit, 27};
+constexpr textio::Statement report_line{unit, 29};
+} // namespace statement
+
 namespace {
 
 using namespace textio;
@@ -21,12 +28,11 @@ void report_frequencies(Run& run) {
     for (std::int32_t j = 1; j <= s.NFRQ; ++j) {
         // With fewer than two series, series 2 holds zeros and shows phase 0.
         const std::complex<double> c2 = s.CAMP[j][2];
-        const double q = c2.real() * c2.real() + c2.imag() * c2.imag();
-        const double p2 = floored_phase(q, c2);
+        const double p2 = floored_phase(power(c2), c2);
         const std::complex<double> c1 = s.CAMP[j][1];
-        const double a1 = magnitude(c1);
+        const double a1 = magnitude(c1, statement::magnitude);
         const double p1 = floored_phase(a1, c1);
-        write_formatted<report_line>(run.console, {j, a1, p1, p2});
+        write_formatted<report_line>(run.console, {j, a1, p1, p2}, statement::report_line);
         if (j % page_lines == 0) run.console.pause("Press enter to continue");
     }
 }

@@ -346,13 +346,18 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
         const bool heights = has_height_series(file);
         const std::size_t f = file.frequency_count();
         for (std::size_t j = 0; j < f; ++j) {
-            folder.write(polar_file_name(file, j), polar_svg(file, j, o.floor_db));
+            folder.write(polar_file_name(file, j), polar_svg(file, j, o.floor_db, figures[j]));
             folder.write(phase_file_name(file, j), phase_svg(file, j, figures[j]));
             if (heights) {
                 folder.write(height_gain_file_name(file, j), height_gain_svg(file, j, o.floor_db));
             }
         }
         Report page;
+        // With forward slashes on every host, so that the page is the same
+        // bytes from the same file.
+        page.source = m.path.generic_string();
+        if (m.is_dir) page.parameters = read_antenna_parameters(o.input);
+        page.version = KOLVA_VERSION;
         page.file = &file;
         page.figures = &figures;
         if (o.gain_reference) {
@@ -360,7 +365,7 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
             page.gain_reference = *o.gain_reference;
         }
         if (f > 0) {
-            folder.write(overlay_file_name, overlay_svg(file, o.floor_db));
+            folder.write(overlay_file_name, overlay_svg(file, o.floor_db, figures));
             for (const FigurePlot& p : figure_plots(file, figures)) {
                 folder.write(figure_plot_file_name(p), p.svg);
                 page.figure_plot_files.push_back(figure_plot_file_name(p));

@@ -7,18 +7,15 @@
 #include <string>
 #include <system_error>
 
-#include "kolva/store.hpp"
-
 namespace kolva_plot {
 
 namespace {
 
-// The limits of kolva's tables, which every file it writes keeps.
-static_assert(max_series == kolva::MAXAZ && max_frequencies == kolva::MAXFRQ);
-
-constexpr std::size_t number_width = 15;
-constexpr std::size_t numbers_per_record = 5;
-constexpr std::size_t decimals = 10;
+namespace format = kolva::cmplxamp_format;
+constexpr auto count_width = static_cast<std::size_t>(format::count_width);
+constexpr auto number_width = static_cast<std::size_t>(format::number_width);
+constexpr auto numbers_per_record = static_cast<std::size_t>(format::numbers_per_record);
+constexpr auto decimals = static_cast<std::size_t>(format::decimals);
 
 // Shows a field or record between quotes, with bytes that do not print as
 // escapes, so that a message is one readable line; of a longer text only its
@@ -240,9 +237,10 @@ struct Counts {
 // A count of record 1 that kolva's tables or path field cannot exceed.
 std::size_t read_limited_count(const Records& records, std::string_view record, std::size_t first,
                                std::string_view what, std::size_t limit, std::string_view unit) {
-    const std::size_t value = read_count(records, record, first, first + 4, what);
+    const std::size_t last = first + count_width - 1;
+    const std::size_t value = read_count(records, record, first, last, what);
     if (value > limit) {
-        throw records.fault_at(columns(first, first + 4),
+        throw records.fault_at(columns(first, last),
                                std::to_string(value) + " " + std::string(unit) +
                                    ", more than kolva writes (" + std::to_string(limit) + ")");
     }
@@ -253,11 +251,12 @@ Counts read_counts(Records& records) {
     const std::string_view counts = records.next("the counts of series, frequencies and name");
     Counts c{};
     c.series = read_limited_count(records, counts, 1, "the number of series", max_series, "series");
-    c.frequencies = read_limited_count(records, counts, 6, "the number of frequencies",
-                                       max_frequencies, "frequencies");
-    c.name_length = read_limited_count(records, counts, 11, "the length of the directory name",
-                                       max_name_length, "characters of directory name");
-    check_length(records, counts, 15);
+    c.frequencies = read_limited_count(records, counts, 1 + count_width,
+                                       "the number of frequencies", max_frequencies, "frequencies");
+    c.name_length =
+        read_limited_count(records, counts, 1 + 2 * count_width, "the length of the directory name",
+                           max_name_length, "characters of directory name");
+    check_length(records, counts, 3 * count_width);
     if (c.series == 0 && c.frequencies > 0) {
         throw records.fault(std::to_string(c.frequencies) +
                             " frequencies but no series (columns 1-5 and 6-10)");
@@ -289,11 +288,14 @@ ComplexAmplitudeFile read(std::string_view bytes, const ReadOptions& options) {
             "frequency " + std::to_string(j + 1) + " of " + std::to_string(frequencies);
         const std::string_view record = records.next("the record of " + block);
         file.frequencies_mhz.push_back(read_number(records, record, 1, options));
-        const std::string_view unit = field(records, record, 16, 20);
-        if (unit != "  MHz") {
-            throw records.fault_at(columns(16, 20), "expected '  MHz', found " + quoted(unit));
+        constexpr std::size_t unit_last = number_width + format::frequency_unit.size();
+        const std::string_view unit = field(records, record, number_width + 1, unit_last);
+        if (unit != format::frequency_unit) {
+            throw records.fault_at(columns(number_width + 1, unit_last),
+                                   "expected " + quoted(format::frequency_unit) + ", found " +
+                                       quoted(unit));
         }
-        check_length(records, record, 20);
+        check_length(records, record, unit_last);
 
         const std::vector<double> parts =
             read_numbers(records, 2 * series, false, "the complex amplitudes of " + block, options);
@@ -302,9 +304,9 @@ ComplexAmplitudeFile read(std::string_view bytes, const ReadOptions& options) {
         file.amplitudes.push_back(std::move(row));
     }
 
-    read_caption(records, "ANGLE VALUES:");
+    read_caption(records, format::angle_caption);
     file.angles_deg = read_numbers(records, series, true, "the angles", options);
-    read_caption(records, "HEIGHT VALUES:");
+    read_caption(records, format::height_caption);
     file.heights_m = read_numbers(records, series, true, "the heights", options);
 
     if (!records.at_end()) throw records.fault_behind_end();
@@ -328,9 +330,19 @@ std::optional<ComplexAmplitudeFile> read_cmplxamp(std::string_view bytes, std::s
 
 std::size_t cmplxamp_size(std::size_t series, std::size_t frequencies, std::size_t name_length) {
     const auto ceil_div = [](std::size_t a, std::size_t b) { return (a + b - 1) / b; };
-    const std::size_t block = 22 + 30 * series + 2 * ceil_div(2 * series, 5);
-    const std::size_t list = 15 * series + 2 * std::max<std::size_t>(1, ceil_div(series, 5));
-    return 17 + (name_length + 2) + frequencies * block + 15 + 16 + 2 * list;
+    constexpr std::size_t line_end = 2; // CR LF
+    // The numbers of a list and the ends of its records; a list of the
+    // angles or heights has a record even when it holds no number.
+    const auto list = [&](std::size_t numbers, std::size_t least_records) {
+        return number_width * numbers +
+               line_end * std::max(least_records, ceil_div(numbers, numbers_per_record));
+    };
+    const std::size_t block =
+        number_width + format::frequency_unit.size() + line_end + list(2 * series, 0);
+    const std::size_t captions =
+        format::angle_caption.size() + format::height_caption.size() + 2 * line_end;
+    return 3 * count_width + line_end + (name_length + line_end) + frequencies * block + captions +
+           2 * list(series, 1);
 }
 
 std::size_t read_limit(std::string_view head) {

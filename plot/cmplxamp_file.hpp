@@ -50,6 +50,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kolva/cmplxamp_format.hpp"
+
 namespace kolva_plot {
 
 struct ComplexAmplitudeFile {
@@ -73,9 +75,11 @@ struct ReadOptions {
     bool accept_unwritable_values = false;
 };
 
-inline constexpr std::size_t max_series = 100;
-inline constexpr std::size_t max_frequencies = 100;
-inline constexpr std::size_t max_name_length = 68;
+inline constexpr auto max_series = static_cast<std::size_t>(kolva::cmplxamp_format::max_series);
+inline constexpr auto max_frequencies =
+    static_cast<std::size_t>(kolva::cmplxamp_format::max_frequencies);
+inline constexpr auto max_name_length =
+    static_cast<std::size_t>(kolva::cmplxamp_format::max_name_length);
 
 // size(S, F, L) above: the exact size in bytes of the file that record 1
 // announces with these counts.

@@ -35,4 +35,11 @@ std::string curve_colour(std::size_t i, std::size_t n) {
     return s;
 }
 
+Stroke curve_stroke(std::size_t i, std::size_t n) {
+    static const char* const dashes[] = {"", "9 3", "3 2.5", "10 3 2 3"};
+    constexpr double widest = 3.6, narrowest = 1.5;
+    const double t = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0;
+    return {widest - (widest - narrowest) * t, dashes[i % std::size(dashes)]};
+}
+
 } // namespace kolva_plot

@@ -12,4 +12,15 @@ namespace kolva_plot {
 // red in frequency order.
 std::string curve_colour(std::size_t i, std::size_t n);
 
+// How curve i of n is stroked where all n may lie on one another (the
+// patterns of an overlay): the first drawn widest and each after it
+// narrower, so that a curve drawn over another leaves its edges showing,
+// and a dash pattern of its own among four (solid, long, short,
+// dash-dot), so that two that coincide still read apart.
+struct Stroke {
+    double width;
+    std::string dasharray; // empty: solid
+};
+Stroke curve_stroke(std::size_t i, std::size_t n);
+
 } // namespace kolva_plot

@@ -6,6 +6,7 @@
 #include "plot/colours.hpp"
 #include "plot/plots.hpp"
 #include "plot/polar_frame.hpp"
+#include "plot/polar_picture.hpp"
 #include "plot/report_plots.hpp"
 #include "plot/svg.hpp"
 #include "plot/text.hpp"
@@ -20,9 +21,18 @@ constexpr double legend_row = 17;
 constexpr double legend_column = 100;
 constexpr std::size_t rows_per_column = 30;
 
+std::string stroke_attributes(std::size_t j, std::size_t n) {
+    const Stroke s = curve_stroke(j, n);
+    std::string a =
+        "stroke=\"" + curve_colour(j, n) + "\" stroke-width=\"" + svg::num(s.width) + "\"";
+    if (!s.dasharray.empty()) a += " stroke-dasharray=\"" + s.dasharray + "\"";
+    return a;
+}
+
 } // namespace
 
-std::string overlay_svg(const ComplexAmplitudeFile& file, double floor_db) {
+std::string overlay_svg(const ComplexAmplitudeFile& file, double floor_db,
+                        const std::vector<kolva_pattern::Figures>& figures) {
     const std::size_t n = file.frequency_count();
     const std::size_t columns =
         std::max<std::size_t>(1, (n + rows_per_column - 1) / rows_per_column);
@@ -47,17 +57,21 @@ std::string overlay_svg(const ComplexAmplitudeFile& file, double floor_db) {
     doc.text(legend_x, legend_top - 18, "frequency",
              R"(font-size="13" font-weight="bold" fill="#222222")");
     for (std::size_t j = 0; j < n; ++j) {
-        const std::string colour = curve_colour(j, n);
         const std::string mhz = short_decimal(file.frequencies_mhz[j]);
-        for (Trace& t : cut_traces(frame, angle_cut(file, j))) {
+        const std::string stroke = stroke_attributes(j, n);
+        // The pattern as the frequency's own polar plot draws it: the
+        // reconstruction where it holds, else the measured angles joined.
+        PolarPicture p = polar_picture(frame, angle_cut(file, j), figures[j]);
+        for (Trace& t : p.curve) {
             doc.path(t.points, t.closed,
-                     "class=\"overlay\" data-mhz=\"" + mhz + "\" fill=\"none\" stroke=\"" + colour +
-                         "\" stroke-width=\"1.5\" stroke-linejoin=\"round\"");
+                     "class=\"overlay\" data-mhz=\"" + mhz + "\" data-method=\"" +
+                         (p.reconstructed ? "modes" : "samples") + "\" fill=\"none\" " + stroke +
+                         " stroke-linejoin=\"round\"");
             all.push_back(std::move(t));
         }
         const double x = legend_x + legend_column * static_cast<double>(j / rows_per_column);
         const double y = legend_top + legend_row * static_cast<double>(j % rows_per_column);
-        doc.line(x, y - 4, x + 22, y - 4, "stroke=\"" + colour + "\" stroke-width=\"2.5\"");
+        doc.line(x, y - 4, x + 22, y - 4, stroke);
         doc.text(x + 28, y, mhz + " MHz", R"(font-size="12" fill="#222222")");
     }
     draw_ring_labels(doc, frame, all);

@@ -1,8 +1,10 @@
 // The phase of the angle series at one frequency against the turntable
 // angle, with the fitted phase-centre curve over the main lobe.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "pattern/phase.hpp"
 #include "plot/analysis.hpp"
@@ -19,7 +21,8 @@ namespace {
 constexpr int width = 720;
 constexpr int height = 470;
 constexpr char measured_colour[] = "#1f4e9c";
-constexpr char fit_colour[] = "#d62728";
+constexpr char fit_style[] =
+    R"(fill="none" stroke="#d62728" stroke-width="3" stroke-dasharray="9 5" stroke-opacity="0.9")";
 
 } // namespace
 
@@ -28,17 +31,26 @@ std::string phase_file_name(const ComplexAmplitudeFile& file, std::size_t j) {
     return "phase-" + polar_file_name(file, j).substr(6);
 }
 
-std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
-                      const kolva_pattern::Figures& figures) {
-    const kolva_pattern::Cut cut = angle_cut(file, j);
-    const std::size_t n = cut.size();
+namespace {
 
-    // The scan in its own order: x grows by the gap to the next angle, so a
-    // sector across 0 degrees stays in one piece. A full turn starts in the
-    // middle of the angles outside the main lobe of the fit (half a turn
-    // from the peak, when there is no fit), so that the lobe lies whole in
-    // the middle, however far it reaches on one side of the peak.
-    const auto& centre = figures.centre;
+using kolva_pattern::Cut;
+using kolva_pattern::PhaseCentre;
+using FitValues = std::vector<std::pair<double, double>>;
+
+// The scan in its own order (cut indices), x and the unwrapped phase y of
+// each point along it, and both by cut index.
+struct PhaseScan {
+    std::vector<std::size_t> order;
+    std::vector<double> xs, ys, x_of, y_of;
+};
+
+// x grows by the gap to the next angle, so a sector across 0 degrees stays
+// in one piece. A full turn starts in the middle of the angles outside the
+// main lobe of the fit (half a turn from the peak, when there is no fit),
+// so that the lobe lies whole in the middle, however far it reaches on one
+// side of the peak.
+PhaseScan scan_of(const Cut& cut, const std::optional<PhaseCentre>& centre) {
+    const std::size_t n = cut.size();
     std::size_t start = cut.start;
     if (n > 0 && cut.full_circle()) {
         if (centre && centre->lobe.size() == n) {
@@ -52,98 +64,109 @@ std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
             if (start == n) start = 0;
         }
     }
-    std::vector<std::size_t> order;
-    std::vector<double> xs, phases;
+    PhaseScan p;
+    std::vector<double> phases;
     double x = n ? cut.angle_deg[start] : 0;
     if (n > 0 && cut.full_circle() && x > cut.angle_deg[cut.peak]) x -= 360;
     for (std::size_t s = 0; s < n; ++s) {
         const std::size_t i = (start + s) % n;
-        order.push_back(i);
-        xs.push_back(x);
+        p.order.push_back(i);
+        p.xs.push_back(x);
         phases.push_back(kolva_pattern::phase_deg(cut.value[i]));
         x += cut.gap_after_deg[i];
     }
-    const std::vector<double> ys = kolva_pattern::unwrap_deg(phases);
-    std::vector<double> x_of(n), y_of(n);
-    for (std::size_t s = 0; s < n; ++s) x_of[order[s]] = xs[s], y_of[order[s]] = ys[s];
+    p.ys = kolva_pattern::unwrap_deg(phases);
+    p.x_of.resize(n);
+    p.y_of.resize(n);
+    for (std::size_t s = 0; s < n; ++s) p.x_of[p.order[s]] = p.xs[s], p.y_of[p.order[s]] = p.ys[s];
+    return p;
+}
 
-    // The fit on the branch of the plotted phase at the peak, over the main
-    // lobe from its first angle to its last.
-    svg::Points fit_line;
-    std::vector<std::pair<double, double>> fit_values;
-    if (centre && !centre->lobe.empty()) {
-        const std::size_t first = centre->lobe.front();
-        const std::size_t last = centre->lobe.back();
-        const double from = x_of[first], to = x_of[last];
-        const double turn =
-            360 * std::round((y_of[cut.peak] -
-                              kolva_pattern::fitted_phase_deg(*centre, cut.angle_deg[cut.peak])) /
-                             360);
-        const int steps = std::max(2, static_cast<int>(std::ceil((to - from) / 1.0)));
-        for (int s = 0; s <= steps; ++s) {
-            const double a = from + (to - from) * s / steps;
-            fit_values.push_back({a, kolva_pattern::fitted_phase_deg(*centre, a) + turn});
-        }
+// The fit on the branch of the plotted phase, over the main lobe from its
+// first angle to its last, a degree apart.
+FitValues fit_of(const Cut& cut, const std::optional<PhaseCentre>& centre, const PhaseScan& p) {
+    FitValues fit;
+    if (!centre || centre->lobe.empty()) return fit;
+    const double from = p.x_of[centre->lobe.front()], to = p.x_of[centre->lobe.back()];
+    // The fit's branch differs from the plotted one by whole turns. The
+    // power-weighted mean of what the fit leaves over its lobe is zero (it
+    // fits a constant), so the weighted mean difference is exactly those
+    // turns, however far a single point (the peak's, say) lies off the fit.
+    double sum = 0, weights = 0;
+    for (const std::size_t i : centre->lobe) {
+        const double w = std::norm(cut.value[i]);
+        sum += w * (p.y_of[i] - kolva_pattern::fitted_phase_deg(*centre, cut.angle_deg[i]));
+        weights += w;
     }
+    const double turn = 360 * std::round(sum / weights / 360);
+    const int steps = std::max(2, static_cast<int>(std::ceil((to - from) / 1.0)));
+    for (int s = 0; s <= steps; ++s) {
+        const double a = from + (to - from) * s / steps;
+        fit.push_back({a, kolva_pattern::fitted_phase_deg(*centre, a) + turn});
+    }
+    return fit;
+}
 
+Chart chart_of(const Cut& cut, const PhaseScan& p, const FitValues& fit) {
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (const double y : ys) lo = std::min(lo, y), hi = std::max(hi, y);
-    for (const auto& [a, y] : fit_values) lo = std::min(lo, y), hi = std::max(hi, y);
+    for (const double y : p.ys) lo = std::min(lo, y), hi = std::max(hi, y);
+    for (const auto& [a, y] : fit) lo = std::min(lo, y), hi = std::max(hi, y);
     widen(lo, hi, 20);
-    double x_lo = n ? xs.front() : 0, x_hi = n ? xs.back() : 360;
+    double x_lo = p.xs.empty() ? 0 : p.xs.front(), x_hi = p.xs.empty() ? 360 : p.xs.back();
     if (cut.full_circle()) x_hi = x_lo + 360;
     widen(x_lo, x_hi, 30);
-
     Chart c{78, 690, 80, 380, nice_scale(x_lo, x_hi, 12, false), nice_scale(lo, hi, 8, false)};
     if (cut.full_circle() || x_hi - x_lo >= 90) {
         // Turntable angles read best in steps of 30 degrees.
         c.xs = Scale{30 * std::floor(x_lo / 30 + 1e-9), 30 * std::ceil(x_hi / 30 - 1e-9), 30, 0};
     }
+    return c;
+}
 
-    const std::string title = plot_title(file, j);
-    svg::Document doc(width, height, title + ": phase");
-    const double middle = (c.left + c.right) / 2;
-    doc.text(middle, 32, title, svg::title_attributes(title, middle, width));
-    doc.text(middle, 54, "Phase of the angle series, unwrapped along the scan, degrees",
-             R"(text-anchor="middle" font-size="13" fill="#333333")");
-    draw_frame(doc, c, "turntable angle", "phase, degrees", TickText::angle);
-
-    // The main lobe, shaded, where the fit holds.
-    if (!fit_values.empty()) {
-        const double a = c.px(fit_values.front().first);
-        const double b = c.px(fit_values.back().first);
+// The main lobe shaded where the fit holds, the measured phase as a line
+// between neighbours only, the fit over it, wider and dashed, so that where
+// the two coincide both show, and the measured points over both.
+void draw_phase(svg::Document& doc, const Chart& c, const Cut& cut, const PhaseScan& p,
+                const FitValues& fit) {
+    if (!fit.empty()) {
+        const double a = c.px(fit.front().first);
+        const double b = c.px(fit.back().first);
         doc.raw("<rect class=\"main-lobe\" x=\"" + svg::num(a) + "\" y=\"" + svg::num(c.top) +
                 "\" width=\"" + svg::num(b - a) + "\" height=\"" + svg::num(c.bottom - c.top) +
                 "\" fill=\"#fbe3e3\" fill-opacity=\"0.6\"/>\n");
     }
-
-    // The measured phase, a line between neighbours only.
     svg::Points run;
     const auto flush = [&] {
         if (!run.empty()) {
             doc.path(run, false,
                      std::string("class=\"phase\" fill=\"none\" stroke=\"") + measured_colour +
-                         "\" stroke-width=\"2\" stroke-linejoin=\"round\"");
+                         "\" stroke-width=\"1.5\" stroke-linejoin=\"round\"");
         }
         run.clear();
     };
-    for (std::size_t s = 0; s < n; ++s) {
-        run.push_back({c.px(xs[s]), c.py(ys[s])});
-        if (!cut.linked_after[order[s]]) flush();
+    for (std::size_t s = 0; s < p.xs.size(); ++s) {
+        run.push_back({c.px(p.xs[s]), c.py(p.ys[s])});
+        if (!cut.linked_after[p.order[s]]) flush();
     }
     flush();
-    const std::string point = std::string("fill=\"") + measured_colour + "\"";
-    for (std::size_t s = 0; s < n; ++s) doc.circle(c.px(xs[s]), c.py(ys[s]), 2.5, point);
-    for (const auto& [a, y] : fit_values) fit_line.push_back({c.px(a), c.py(y)});
-    if (!fit_line.empty()) {
-        doc.path(fit_line, false,
-                 std::string("class=\"phase-fit\" fill=\"none\" stroke=\"") + fit_colour +
-                     "\" stroke-width=\"2\" stroke-dasharray=\"7 4\"");
+    svg::Points fit_line;
+    for (const auto& [a, y] : fit) fit_line.push_back({c.px(a), c.py(y)});
+    if (!fit_line.empty())
+        doc.path(fit_line, false, std::string("class=\"phase-fit\" ") + fit_style);
+    const std::string point =
+        std::string("class=\"phase-point\" stroke=\"#ffffff\" stroke-width=\"0.8\" fill=\"") +
+        measured_colour + "\"";
+    for (std::size_t s = 0; s < p.xs.size(); ++s) {
+        doc.circle(c.px(p.xs[s]), c.py(p.ys[s]), 2.8, point);
     }
+}
 
-    // Angles without data: a cross at the foot of the plot.
+// Angles without data: a cross at the foot of the plot. True when there
+// is one.
+bool draw_no_data(svg::Document& doc, const Chart& c, const ComplexAmplitudeFile& file,
+                  std::size_t j) {
     const std::size_t angles = angle_series_count(file);
-    bool any_missing = false;
+    bool any = false;
     for (std::size_t k = 0; k < angles; ++k) {
         if (!no_data(file, j, k) || !std::isfinite(file.angles_deg[k])) continue;
         double a = file.angles_deg[k];
@@ -153,23 +176,31 @@ std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
         const double px = c.px(a), py = c.bottom - 8;
         doc.raw("<path class=\"no-data\" d=\"M" + svg::num(px - 4) + " " + svg::num(py - 4) +
                 " l8 8 m0 -8 l-8 8\" stroke=\"#888888\" stroke-width=\"2\"/>\n");
-        any_missing = true;
+        any = true;
     }
+    return any;
+}
 
-    std::string note;
-    if (centre) {
-        note = "Phase centre " + fixed(centre->distance_m, 3) + " m from the axis towards " +
-               angle_text(centre->direction_deg, 1) + "\u00B0; residual " +
-               fixed(centre->rms_deg, 2) + "\u00B0 RMS over " +
+std::string centre_note(const kolva_pattern::Figures& figures, std::size_t n) {
+    if (const auto& centre = figures.centre) {
+        std::string note = "Phase centre " + fixed(centre->distance_m, 3) + " \u00B1 " +
+                           fixed(centre->distance_se_m, 3) + " m from the axis";
+        note += centre->has_direction
+                    ? " towards " + angle_text(centre->direction_deg, 1) + " \u00B1 " +
+                          fixed(centre->direction_se_deg, 1) + "\u00B0"
+                    : ", too near it for a direction";
+        return note + "; residual " + fixed(centre->rms_deg, 2) + "\u00B0 RMS over " +
                std::to_string(centre->lobe.size()) + " angles";
-    } else if (n == 0) {
-        note = "No angle series with data at this frequency";
-    } else {
-        note = "No phase centre: fewer than four angles within 10 dB of the peak";
     }
-    doc.text(middle, height - 28, note, R"(text-anchor="middle" font-size="12" fill="#333333")");
+    if (n == 0) return "No angle series with data at this frequency";
+    // The reason in words, from its first letter a capital.
+    std::string note = figures.no_centre.empty() ? "No phase centre" : figures.no_centre;
+    note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
+    return note;
+}
 
-    // The legend, one line under the note.
+// The legend, one line under the note.
+void draw_legend(svg::Document& doc, const Chart& c, bool fit, bool missing) {
     double lx = c.left;
     const double ly = height - 8;
     const auto entry = [&](const std::string& mark, const std::string& text) {
@@ -179,22 +210,44 @@ std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
     };
     entry("<line x1=\"" + svg::num(lx) + "\" y1=\"" + svg::num(ly - 4) + "\" x2=\"" +
               svg::num(lx + 22) + "\" y2=\"" + svg::num(ly - 4) + "\" stroke=\"" + measured_colour +
-              "\" stroke-width=\"2\"/>\n",
+              "\" stroke-width=\"1.5\"/>\n",
           "measured");
-    if (!fit_values.empty()) {
+    if (fit) {
         entry("<line x1=\"" + svg::num(lx) + "\" y1=\"" + svg::num(ly - 4) + "\" x2=\"" +
-                  svg::num(lx + 22) + "\" y2=\"" + svg::num(ly - 4) + "\" stroke=\"" + fit_colour +
-                  "\" stroke-width=\"2\" stroke-dasharray=\"7 4\"/>\n",
+                  svg::num(lx + 22) + "\" y2=\"" + svg::num(ly - 4) + "\" " + fit_style + "/>\n",
               "phase-centre fit");
         entry("<rect x=\"" + svg::num(lx) + "\" y=\"" + svg::num(ly - 10) +
                   "\" width=\"22\" height=\"12\" fill=\"#fbe3e3\"/>\n",
               "main lobe (within 10 dB of the peak)");
     }
-    if (any_missing) {
+    if (missing) {
         entry("<path d=\"M" + svg::num(lx + 7) + " " + svg::num(ly - 8) +
                   " l8 8 m0 -8 l-8 8\" stroke=\"#888888\" stroke-width=\"2\"/>\n",
               "no data");
     }
+}
+
+} // namespace
+
+std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
+                      const kolva_pattern::Figures& figures) {
+    const Cut cut = angle_cut(file, j);
+    const PhaseScan p = scan_of(cut, figures.centre);
+    const FitValues fit = fit_of(cut, figures.centre, p);
+    const Chart c = chart_of(cut, p, fit);
+
+    const std::string title = plot_title(file, j);
+    svg::Document doc(width, height, title + ": phase");
+    const double middle = (c.left + c.right) / 2;
+    doc.text(middle, 32, title, svg::title_attributes(title, middle, width));
+    doc.text(middle, 54, "Phase of the angle series, unwrapped along the scan, degrees",
+             R"(text-anchor="middle" font-size="13" fill="#333333")");
+    draw_frame(doc, c, "turntable angle", "phase, degrees", TickText::angle);
+    draw_phase(doc, c, cut, p, fit);
+    const bool missing = draw_no_data(doc, c, file, j);
+    doc.text(middle, height - 28, centre_note(figures, cut.size()),
+             R"(text-anchor="middle" font-size="12" fill="#333333")");
+    draw_legend(doc, c, !fit.empty(), missing);
     return doc.finish();
 }
 

@@ -20,10 +20,13 @@ namespace kolva_plot {
 std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
                       const kolva_pattern::Figures& figures);
 
-// Every frequency's pattern on one polar plot, a colour per frequency
-// (polylines or polygons of class "overlay" with a data-mhz attribute) and a
-// legend; levels relative to each frequency's own peak.
-std::string overlay_svg(const ComplexAmplitudeFile& file, double floor_db);
+// Every frequency's pattern on one polar plot, as its own polar plot draws
+// it (polar_picture.hpp): polylines or polygons of class "overlay" with
+// data-mhz and data-method attributes, a colour, a width and a dash pattern
+// per frequency (colours.hpp) so that curves that coincide still read
+// apart, and a legend; levels relative to each frequency's own peak.
+std::string overlay_svg(const ComplexAmplitudeFile& file, double floor_db,
+                        const std::vector<kolva_pattern::Figures>& figures);
 
 // The figures against frequency: "beamwidths" (half-power and -10 dB),
 // "front-to-back", "peak-direction" and "centre-distance". A frequency

@@ -1,5 +1,6 @@
 #include "plot/text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -214,6 +215,30 @@ std::string xml_text(std::string_view text) {
         }
     }
     return s;
+}
+
+std::vector<std::string> wrap_words(std::string_view text, std::size_t columns) {
+    const auto length = [](std::string_view t) {
+        std::size_t n = 0;
+        for (const char c : t) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return n;
+    };
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t blank = std::min(text.find(' ', at), text.size());
+        const std::string_view word = text.substr(at, blank - at);
+        at = blank + 1;
+        if (word.empty()) continue;
+        if (!line.empty() && length(line) + 1 + length(word) > columns) {
+            lines.push_back(std::move(line));
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
 }
 
 } // namespace kolva_plot

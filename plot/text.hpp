@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kolva_plot {
 
@@ -24,6 +25,10 @@ std::string angle_text(double degrees, int decimals);
 // The value as kolva stores it, with ten decimals, less the trailing zeros
 // and a trailing point: 140.0 gives "140", 0.25 gives "0.25".
 std::string short_decimal(double value);
+
+// The words of `text` in lines of at most `columns` characters (counted as
+// UTF-8 characters), broken at blanks; a longer word stands alone.
+std::vector<std::string> wrap_words(std::string_view text, std::size_t columns);
 
 // A directory name as UTF-8 text: kept as it is when it is valid UTF-8, else
 // (a DOS code page, say) read byte by byte as Latin-1; control characters

@@ -20,7 +20,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <source_location>
 #include <span>
 #include <string_view>
 #include <tuple>
@@ -30,6 +29,7 @@
 #include "textio/layout.hpp"
 #include "textio/quick_fields.hpp"
 #include "textio/record.hpp"
+#include "textio/statement.hpp"
 
 namespace textio {
 
@@ -156,7 +156,7 @@ namespace compiled {
 // A record of `width` characters formed by form(at), where the channel sends
 // it from when the channel offers the room, else in a buffer of its own.
 template <std::size_t width, typename Form>
-void put_formed_record(RecordSink& sink, Form form, std::source_location where) {
+void put_formed_record(RecordSink& sink, Form form, const Statement& where) {
     if (char* const at = sink.room_for_record(width, where)) {
         form(at);
         sink.put_formed(width, where);
@@ -172,7 +172,7 @@ void put_formed_record(RecordSink& sink, Form form, std::source_location where) 
 // One record of the layout with all its values.
 template <const auto& layout>
 void write_formatted(RecordSink& sink, const compiled::Values<layout>& values,
-                     std::source_location where = std::source_location::current()) {
+                     const Statement& where) {
     compiled::put_formed_record<static_cast<std::size_t>(record_width<layout>)>(
         sink, [&values](char* at) { format_record<layout>(at, values); }, where);
 }
@@ -191,8 +191,7 @@ struct FormedColumns {
 // before.
 template <const auto& layout, const auto& trailing>
 void write_formatted(RecordSink& sink, const compiled::Values<layout>& values,
-                     const FormedColumns<trailing>& columns,
-                     std::source_location where = std::source_location::current()) {
+                     const FormedColumns<trailing>& columns, const Statement& where) {
     constexpr auto width = static_cast<std::size_t>(record_width<layout>);
     compiled::put_formed_record<width + sizeof columns.text>(
         sink,
@@ -209,7 +208,7 @@ namespace compiled {
 // Fw.d: as many records as they fill, the last one holding what is left, and
 // one empty record when there are none.
 template <const auto& layout, typename Number>
-void write_repeated(RecordSink& sink, std::size_t count, Number value, std::source_location where) {
+void write_repeated(RecordSink& sink, std::size_t count, Number value, const Statement& where) {
     static_assert(std::size(layout) == 1 && layout[0].kind == ItemKind::fixed,
                   "a layout of one repeated Fw.d");
     constexpr Step field = steps<layout>[0];
@@ -241,8 +240,7 @@ void write_repeated(RecordSink& sink, std::size_t count, Number value, std::sour
 // CMPLXAMP.TXT record: as many records as the values fill, the last one
 // holding what is left, and one empty record when there are no values.
 template <const auto& layout>
-void write_formatted(RecordSink& sink, std::span<const double> values,
-                     std::source_location where = std::source_location::current()) {
+void write_formatted(RecordSink& sink, std::span<const double> values, const Statement& where) {
     compiled::write_repeated<layout>(
         sink, values.size(), [values](std::size_t i) { return values[i]; }, where);
 }
@@ -250,7 +248,7 @@ void write_formatted(RecordSink& sink, std::span<const double> values,
 // The same for complex values, two numbers each, the real part first.
 template <const auto& layout>
 void write_formatted(RecordSink& sink, std::span<const std::complex<double>> values,
-                     std::source_location where = std::source_location::current()) {
+                     const Statement& where) {
     compiled::write_repeated<layout>(
         sink, 2 * values.size(),
         [values](std::size_t i) {

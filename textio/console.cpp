@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "textio/console_host.hpp"
 
@@ -27,7 +26,7 @@ bool Console::send(std::string_view bytes) {
     return true;
 }
 
-void Console::flush(std::source_location where) {
+void Console::flush(const Statement& where) {
     if (used_ == 0 || broken_) {
         used_ = 0;
         return;
@@ -48,25 +47,25 @@ void Console::flush_quietly() {
     used_ = 0;
 }
 
-void Console::put_record(std::string_view text, std::source_location where) {
+void Console::put_record(std::string_view text, const Statement& where) {
     char* const at = room_for_record(text.size(), where);
     if (!text.empty()) std::memcpy(at, text.data(), text.size());
     put_formed(text.size(), where);
 }
 
-char* Console::room_for_record(std::size_t width, std::source_location where) {
+char* Console::room_for_record(std::size_t width, const Statement& where) {
     if (used_ + width + 2 > sizeof out_) flush(where);
     return out_ + used_;
 }
 
-void Console::put_formed(std::size_t width, std::source_location) {
+void Console::put_formed(std::size_t width, const Statement&) {
     char* const end = out_ + used_ + width;
     end[0] = '\r';
     end[1] = '\n';
     used_ += width + 2;
 }
 
-ReadError Console::get_line(std::string_view& line, std::source_location where) {
+ReadError Console::get_line(std::string_view& line, const Statement& where) {
     flush(where);
     Operation op;
     const auto got = in_.next(line, record_length, true, true);

@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstddef>
-#include <source_location>
 #include <string_view>
 
 #include "textio/line_source.hpp"
 #include "textio/record.hpp"
 #include "textio/runctl.hpp"
+#include "textio/statement.hpp"
 
 namespace textio {
 
@@ -18,16 +18,16 @@ class Console final : public RecordSink, public RecordSource {
 public:
     Console(int input_fd, int output_fd);
 
-    void put_record(std::string_view text, std::source_location where) override;
-    char* room_for_record(std::size_t width, std::source_location where) override;
-    void put_formed(std::size_t width, std::source_location where) override;
+    void put_record(std::string_view text, const Statement& where) override;
+    char* room_for_record(std::size_t width, const Statement& where) override;
+    void put_formed(std::size_t width, const Statement& where) override;
 
     // Reads the operator's line. The end of the input, or Ctrl-Z in the line,
     // is ReadError::end_of_file; an interrupt raises KO-05.
-    ReadError get_line(std::string_view& line, std::source_location where) override;
+    ReadError get_line(std::string_view& line, const Statement& where) override;
 
     // Sends everything written so far; a failure raises IO-09.
-    void flush(std::source_location where = std::source_location::current());
+    void flush(const Statement& where);
 
     // Shows text and waits for the Enter key; an ended input ends the wait.
     // A keyboard interrupt has no effect here.

@@ -3,9 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 #include "textio/console_host.hpp"
 #include "textio/hostfile.hpp"
@@ -34,26 +32,7 @@ InputFile::~InputFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-InputFile::InputFile(InputFile&& other) noexcept
-    : host_(other.host_), fd_(other.fd_), at_end_(other.at_end_), lines_(other.lines_) {
-    other.fd_ = -1;
-    other.lines_.detach();
-}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-    if (this != &other) {
-        close_quietly();
-        host_ = other.host_;
-        fd_ = other.fd_;
-        at_end_ = other.at_end_;
-        lines_ = other.lines_;
-        other.fd_ = -1;
-        other.lines_.detach();
-    }
-    return *this;
-}
-
-bool InputFile::open_old(std::string_view path_field, std::source_location where) {
+bool InputFile::open_old(std::string_view path_field, const Statement& where) {
     Operation op;
     if (fd_ >= 0) {
         ::close(fd_);
@@ -70,7 +49,7 @@ bool InputFile::open_old(std::string_view path_field, std::source_location where
     return fd_ >= 0;
 }
 
-ReadError InputFile::get_line(std::string_view& line, std::source_location where) {
+ReadError InputFile::get_line(std::string_view& line, const Statement& where) {
     line = {};
     if (fd_ < 0) return ReadError::end_of_file;
     if (at_end_) return ReadError::past_end_of_file;
@@ -91,7 +70,7 @@ ReadError InputFile::get_line(std::string_view& line, std::source_location where
     return ReadError::system;
 }
 
-void InputFile::rewind(std::source_location where) {
+void InputFile::rewind(const Statement& where) {
     if (fd_ < 0) return;
     Operation op;
     ::lseek(fd_, 0, SEEK_SET);
@@ -100,7 +79,7 @@ void InputFile::rewind(std::source_location where) {
     op.finish(where);
 }
 
-void InputFile::close(std::source_location where) {
+void InputFile::close(const Statement& where) {
     if (fd_ < 0) return;
     Operation op;
     ::close(fd_);
@@ -138,16 +117,6 @@ OutputFile::~OutputFile() {
     hostfile::release_directory(held_);
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : host_(other.host_), file_(std::move(other.file_)), read_only_(other.read_only_),
-      written_(other.written_), used_(other.used_), held_(other.held_),
-      held_path_(std::move(other.held_path_)) {
-    std::memcpy(buffer_, other.buffer_, used_);
-    other.read_only_ = false;
-    other.used_ = 0;
-    other.held_ = replace::no_directory;
-}
-
 void OutputFile::hold_directory(std::string_view path_field) {
     hostfile::release_directory(held_);
     held_ = replace::no_directory;
@@ -157,24 +126,7 @@ void OutputFile::hold_directory(std::string_view path_field) {
     held_ = hostfile::hold_directory(held_path_);
 }
 
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        close_quietly();
-        host_ = other.host_;
-        file_ = std::move(other.file_);
-        read_only_ = other.read_only_;
-        written_ = other.written_;
-        used_ = other.used_;
-        std::memcpy(buffer_, other.buffer_, used_);
-        other.read_only_ = false;
-        other.used_ = 0;
-        std::swap(held_, other.held_);
-        std::swap(held_path_, other.held_path_);
-    }
-    return *this;
-}
-
-void OutputFile::open(std::string_view path_field, std::source_location where) {
+void OutputFile::open(std::string_view path_field, const Statement& where) {
     Operation op;
     close_quietly();
     const std::string_view path = trimmed_path(path_field);
@@ -211,19 +163,19 @@ void OutputFile::open(std::string_view path_field, std::source_location where) {
     op.finish(where);
 }
 
-void OutputFile::flush(std::source_location where) {
+void OutputFile::flush(const Statement& where) {
     const std::size_t n = used_;
     used_ = 0;
     if (const int e = write_all(file_.fd(), buffer_, n); e != 0) raise_system_error(e, where);
 }
 
-void OutputFile::put_record(std::string_view text, std::source_location where) {
+void OutputFile::put_record(std::string_view text, const Statement& where) {
     char* const at = room_for_record(text.size(), where);
     if (!text.empty()) std::memcpy(at, text.data(), text.size());
     put_formed(text.size(), where);
 }
 
-char* OutputFile::room_for_record(std::size_t width, std::source_location where) {
+char* OutputFile::room_for_record(std::size_t width, const Statement& where) {
     if (read_only_) {
         raise_report("IO", 30, "i/o operation not consistent with file attributes", where);
     }
@@ -233,7 +185,7 @@ char* OutputFile::room_for_record(std::size_t width, std::source_location where)
     return buffer_ + used_;
 }
 
-void OutputFile::put_formed(std::size_t width, std::source_location where) {
+void OutputFile::put_formed(std::size_t width, const Statement& where) {
     Operation op;
     char* const end = buffer_ + used_ + width;
     end[0] = '\r';
@@ -243,7 +195,7 @@ void OutputFile::put_formed(std::size_t width, std::source_location where) {
     op.finish(where);
 }
 
-void OutputFile::close(std::source_location where) {
+void OutputFile::close(const Statement& where) {
     read_only_ = false;
     if (!file_.active()) return;
     Operation op;

@@ -1,13 +1,12 @@
 // The program's two file channels: one for reading (the parameter file, then
 // one measurement file after another) and one for writing (CMPLXAMP.TXT).
 //
-// Paths come in DOS form, as formed in the 80-character path field; they are
+// Paths come in DOS form, as formed in the run's 96-character path field; they are
 // handed to the host through the HostFs given at construction, which the
 // owner of the channels (the run) keeps alive for as long as they are used.
 #pragma once
 
 #include <cstddef>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -15,35 +14,33 @@
 #include "textio/line_source.hpp"
 #include "textio/record.hpp"
 #include "textio/replace.hpp"
+#include "textio/statement.hpp"
 
 namespace textio {
 
 // The path a field names: the text without its leading and trailing blanks.
 std::string_view trimmed_path(std::string_view field);
 
-// Each channel owns its descriptor: it moves, never copies, so that no
-// descriptor is closed twice.
+// Each channel owns its descriptor, held by the run for its whole length: it
+// is neither copied nor moved, so that no descriptor is closed twice.
 class InputFile final : public RecordSource {
 public:
     explicit InputFile(HostFs& host) : host_(&host) {}
     ~InputFile();
-    InputFile(InputFile&& other) noexcept;
-    InputFile& operator=(InputFile&& other) noexcept;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
     // Opens an existing file for reading, closing the file connected before
     // (also when this open fails). Returns false, writing nothing, when the
     // file cannot be opened for any reason: the caller's error branch.
-    bool open_old(std::string_view path_field,
-                  std::source_location where = std::source_location::current());
+    bool open_old(std::string_view path_field, const Statement& where);
 
     // The next record; ReadError::end_of_file once at the end, then
     // ReadError::past_end_of_file until rewound.
-    ReadError get_line(std::string_view& line, std::source_location where) override;
+    ReadError get_line(std::string_view& line, const Statement& where) override;
 
-    void rewind(std::source_location where = std::source_location::current());
-    void close(std::source_location where = std::source_location::current());
+    void rewind(const Statement& where);
+    void close(const Statement& where);
     // The end of the run.
     void close_quietly();
     bool connected() const { return fd_ >= 0; }
@@ -63,8 +60,6 @@ class OutputFile final : public RecordSink {
 public:
     explicit OutputFile(HostFs& host) : host_(&host) {}
     ~OutputFile();
-    OutputFile(OutputFile&& other) noexcept;
-    OutputFile& operator=(OutputFile&& other) noexcept;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -72,17 +67,16 @@ public:
     // when it exists (the name found in any case is kept). A failure raises
     // IO-09 with the system's text; a read-only file opens, and its first
     // write raises IO-30.
-    void open(std::string_view path_field,
-              std::source_location where = std::source_location::current());
+    void open(std::string_view path_field, const Statement& where);
 
-    void put_record(std::string_view text, std::source_location where) override;
-    char* room_for_record(std::size_t width, std::source_location where) override;
-    void put_formed(std::size_t width, std::source_location where) override;
+    void put_record(std::string_view text, const Statement& where) override;
+    char* room_for_record(std::size_t width, const Statement& where) override;
+    void put_formed(std::size_t width, const Statement& where) override;
 
     // Writes out what is buffered, puts the records on the medium and in the
     // place of the earlier file. A failure raises IO-09 and leaves the
     // earlier file. A file that received no record keeps its content.
-    void close(std::source_location where = std::source_location::current());
+    void close(const Statement& where);
 
     // Any other end of the run: the records are dropped and an earlier file
     // stays as it was. A device, written in place, gets what is buffered.
@@ -97,7 +91,7 @@ public:
     void hold_directory(std::string_view path_field);
 
 private:
-    void flush(std::source_location where);
+    void flush(const Statement& where);
 
     HostFs* host_;
     replace::Replacement file_;

@@ -8,7 +8,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 namespace textio {
@@ -52,7 +51,7 @@ Rounded round_exactly(double value, int d) {
     r.fraction_digits = d;
     if (exact.is_zero()) return r;
     const int integer_digits = exact.leading_place() + 1; // 0 or less below 1
-    const int decimals = std::min(d, significant_digits - integer_digits);
+    const int decimals = std::min(d, digits_written - integer_digits);
     const std::uint64_t units = exact.rounded(decimals); // units of 10^-decimals
     if (decimals < 0) {
         r.whole = units;
@@ -74,7 +73,7 @@ Rounded round_exactly(double value, int d) {
 // exact route, a value cut at 16 digits, a field too narrow for all of it.
 // The first eight columns of a field are set blank at once beforehand, and
 // the number is written over them.
-void write_fixed(bool negative, const Rounded& r, int w, int d, char* out) {
+void rounded_fixed_field(bool negative, const Rounded& r, int w, int d, char* out) {
     const bool minus = negative && (r.whole != 0 || r.fraction != 0); // zero has no sign
     // The columns left in front of the point for the digits of the whole
     // number; "0" takes one when it is zero.
@@ -110,20 +109,20 @@ void write_fixed(bool negative, const Rounded& r, int w, int d, char* out) {
 void write_exponent_form(double value, char* out) {
     const ExactDecimal exact(value);
     int exponent = exact.leading_place();
-    std::uint64_t units = exact.rounded(significant_digits - 1 - exponent);
-    if (units == power_of_ten[significant_digits]) { // 9.99...95 went up to 10
-        units = power_of_ten[significant_digits - 1];
+    std::uint64_t units = exact.rounded(digits_written - 1 - exponent);
+    if (units == power_of_ten[digits_written]) { // 9.99...95 went up to 10
+        units = power_of_ten[digits_written - 1];
         ++exponent;
     }
     char text[free_real_width];
     char* p = text;
     if (std::signbit(value)) *p++ = '-';
-    char digits[significant_digits];
-    write_digits_backward(units, digits + significant_digits);
+    char digits[digits_written];
+    write_digits_backward(units, digits + digits_written);
     *p++ = digits[0];
     *p++ = '.';
-    std::memcpy(p, digits + 1, significant_digits - 1);
-    p += significant_digits - 1;
+    std::memcpy(p, digits + 1, digits_written - 1);
+    p += digits_written - 1;
     *p++ = '0';
     *p++ = 'D';
     *p++ = exponent < 0 ? '-' : '+';
@@ -144,7 +143,7 @@ void integer_field(std::int32_t value, int w, char* out) {
 
 void exact_fixed_field(double value, int w, int d, char* out) {
     if (write_special(std::bit_cast<std::uint64_t>(value), w, out)) return;
-    write_fixed(std::signbit(value), round_exactly(value, d), w, d, out);
+    rounded_fixed_field(std::signbit(value), round_exactly(value, d), w, d, out);
 }
 
 // Fw.d by the split of the magnitude at the point, for every value and field:
@@ -160,8 +159,8 @@ void quick::general_fixed_field(double value, int w, int d, char* out) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     int decimals = d;
     if (magnitude >= cut_threshold[d])
-        decimals = significant_digits - decimal_length(static_cast<std::uint64_t>(magnitude));
-    write_fixed((bits >> 63) != 0, round_quickly(bits, decimals), w, d, out);
+        decimals = digits_written - decimal_length(static_cast<std::uint64_t>(magnitude));
+    rounded_fixed_field((bits >> 63) != 0, round_quickly(bits, decimals), w, d, out);
 }
 
 namespace {
@@ -171,7 +170,7 @@ using FixedWriter = void (*)(double value, int w, char* out);
 
 template <int... d>
 constexpr auto plain_writers(std::integer_sequence<int, d...>) {
-    return std::array<FixedWriter, sizeof...(d)>{&plain_fixed<d, int>...};
+    return std::array<FixedWriter, sizeof...(d)>{&plain_fixed_field<d, int>...};
 }
 
 constexpr auto plain_fixed_writers =

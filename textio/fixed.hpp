@@ -23,6 +23,12 @@ void integer_field(std::int32_t value, int w, char* out);
 // leading "0" dropped when the form is one column too wide; w asterisks when
 // it still does not fit; "nan"/"inf" with the sign bit's minus.
 void fixed_field(double value, int w, int d, char* out);
+// Its routes, each a *_fixed_field: plain_fixed_field, the quick one for a
+// value that fits its field, and general_fixed_field for any other value of
+// at most 17 decimals (textio/quick_fields.hpp); exact_fixed_field below for
+// the rest; rounded_fixed_field (textio/fixed.cpp) lays out a rounded value
+// for the last two. fixed_field<w, d> (textio/quick_fields.hpp) is the same
+// field with w and d settled when the program is built.
 
 // Fw.d formed from the full exact decimal expansion of the value, whatever its
 // size and d. fixed_field takes this route itself past its quick one (huge

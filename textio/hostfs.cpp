@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -143,8 +142,9 @@ bool may_be_directory(Kind type) {
     return type == Kind::directory || type == Kind::link || type == Kind::unknown;
 }
 
-// Every directory seen, and how paths reach them.
-struct Tree {
+// Every directory seen, and how paths reach them: the host file system's
+// state for one run.
+struct Directories {
     std::vector<std::unique_ptr<Dir>> dirs;
     // A directory reached by another spelling of its path (".\ANT1",
     // "ANT1\SUB\..", a link) is the same one, listed once.
@@ -159,7 +159,7 @@ struct Tree {
 // Takes a directory's names from the host, unless it was listed before
 // under another spelling.
 struct Lister final : hostfile::ListingSink {
-    Lister(Tree& tree, Dir& dir) : t(tree), d(dir) {}
+    Lister(Directories& all, Dir& dir) : t(all), d(dir) {}
     bool seen(const hostfile::Identity& id) override {
         const auto same = t.by_identity.find(id);
         if (same == t.by_identity.end()) return false;
@@ -169,13 +169,13 @@ struct Lister final : hostfile::ListingSink {
     void add(std::string_view name, Kind kind) override {
         if (name.size() <= max_name) append_name(d, name, kind);
     }
-    Tree& t;
+    Directories& t;
     Dir& d;
     Dir* earlier = nullptr;
 };
 
 // The directory at host path, listed when it was not seen before.
-Dir* enter(Tree& t, std::string host) {
+Dir* enter(Directories& t, std::string host) {
     auto fresh = std::make_unique<Dir>();
     fresh->host = std::move(host);
     Dir& d = *fresh;
@@ -206,7 +206,7 @@ Dir* enter(Tree& t, std::string host) {
     return &d;
 }
 
-Dir* enter(Tree& t, const Dir& parent, std::string_view name) {
+Dir* enter(Directories& t, const Dir& parent, std::string_view name) {
     std::string host;
     host.reserve(parent.host.size() + name.size() + 1);
     host.append(parent.host).append(name).push_back(hostfile::separator);
@@ -215,7 +215,7 @@ Dir* enter(Tree& t, const Dir& parent, std::string_view name) {
 
 // The directory named by the components of prefix; nullptr with error set
 // when it is not there.
-Dir* resolve(Tree& t, std::string_view prefix, int& error) {
+Dir* resolve(Directories& t, std::string_view prefix, int& error) {
     hostfile::Start from = hostfile::start_of(prefix);
     Dir* d = nullptr;
     for (const auto& [host, dir] : t.starts) {
@@ -276,14 +276,14 @@ std::size_t last_name_at(std::string_view path) {
 
 // The path split into its directory, found, and its last name. Fails with
 // error set, also for a path that names a directory.
-struct Target {
+struct Located {
     Dir* dir = nullptr;
     std::string_view name;
     int error = 0;
 };
 
-Target locate(Tree& t, std::string_view path) {
-    Target target;
+Located locate(Directories& t, std::string_view path) {
+    Located target;
     // No DOS name holds a NUL; the host would take it for the end of the path.
     if (path.empty() || path.find('\0') != std::string_view::npos) {
         target.error = ENOENT;
@@ -304,7 +304,7 @@ Target locate(Tree& t, std::string_view path) {
 // Opening.
 
 // The host path of name in d, in the tree's buffer.
-const char* host_path(Tree& t, const Dir& d, std::string_view name, int& error) {
+const char* host_path(Directories& t, const Dir& d, std::string_view name, int& error) {
     if (d.host.size() + name.size() >= PATH_MAX) {
         error = ENAMETOOLONG;
         return nullptr;
@@ -313,7 +313,7 @@ const char* host_path(Tree& t, const Dir& d, std::string_view name, int& error) 
     return t.path.c_str();
 }
 
-Opened open_for_reading(Tree& t, const Dir& d, std::string_view name) {
+Opened open_for_reading(Directories& t, const Dir& d, std::string_view name) {
     int error = 0;
     const char* path = host_path(t, d, name, error);
     if (path == nullptr) return Opened{-1, error};
@@ -322,7 +322,7 @@ Opened open_for_reading(Tree& t, const Dir& d, std::string_view name) {
 
 // A name found in a listing: its type there spares opening what is plainly
 // not a file.
-Opened open_listed(Tree& t, const Dir& d, long k) {
+Opened open_listed(Directories& t, const Dir& d, long k) {
     switch (d.entries[static_cast<std::size_t>(k)].type) {
     case Kind::directory:
         return Opened{-1, EISDIR};
@@ -335,15 +335,15 @@ Opened open_listed(Tree& t, const Dir& d, long k) {
 
 } // namespace
 
-struct HostFs::Tree : textio::Tree {};
+struct HostFs::Directories : textio::Directories {};
 
-HostFs::HostFs() : tree_(std::make_unique<Tree>()) {}
+HostFs::HostFs() : directories_(std::make_unique<Directories>()) {}
 
 HostFs::~HostFs() = default;
 
 HostFs::Opened HostFs::open_existing(std::string_view dos_path) {
-    Tree& t = *tree_;
-    const Target target = locate(t, dos_path);
+    Directories& t = *directories_;
+    const Located target = locate(t, dos_path);
     if (target.dir == nullptr) return Opened{-1, target.error};
     if (target.dir->state != Dir::State::listed)
         return open_for_reading(t, *target.dir, target.name);
@@ -354,8 +354,8 @@ HostFs::Opened HostFs::open_existing(std::string_view dos_path) {
 }
 
 HostFs::Place HostFs::place_for_writing(std::string_view dos_path) {
-    Tree& t = *tree_;
-    const Target target = locate(t, dos_path);
+    Directories& t = *directories_;
+    const Located target = locate(t, dos_path);
     if (target.dir == nullptr) return Place{{}, {}, target.error};
     if (target.name.size() > max_name) return Place{{}, {}, ENAMETOOLONG};
     Dir& d = *target.dir;
@@ -371,7 +371,7 @@ HostFs::Place HostFs::place_for_writing(std::string_view dos_path) {
 bool HostFs::for_each_name(std::string_view dos_path,
                            const std::function<void(std::string_view)>& visit) {
     int error = 0;
-    const Dir* d = resolve(*tree_, dos_path.substr(0, last_name_at(dos_path)), error);
+    const Dir* d = resolve(*directories_, dos_path.substr(0, last_name_at(dos_path)), error);
     if (d == nullptr || d->state == Dir::State::missing) return true;
     if (d->state != Dir::State::listed) return false;
     for (const Entry& e : d->entries) visit(d->name_of(e));

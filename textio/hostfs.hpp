@@ -80,8 +80,8 @@ public:
                        const std::function<void(std::string_view)>& visit);
 
 private:
-    struct Tree;
-    std::unique_ptr<Tree> tree_;
+    struct Directories;
+    std::unique_ptr<Directories> directories_;
 };
 
 } // namespace textio

@@ -55,7 +55,9 @@ bool is_exponent_letter(int c) {
 // double; larger exponents are held here instead of being let grow.
 constexpr std::int64_t exponent_cap = 1'000'000;
 
-constexpr int significant_digits = 20;
+// The significant digits of an input field that its value is formed from,
+// more than a double tells apart.
+constexpr int digits_kept = 20;
 
 } // namespace
 
@@ -128,8 +130,8 @@ ReadError read_real_field(std::string_view columns, int d, double& value) {
 
     // The number is taken as 0.SSS... times a power of ten. Leading zeros,
     // before or after the point, only move that power; digits behind the
-    // first significant_digits ones count for the place of the point alone.
-    char digits[significant_digits];
+    // first digits_kept ones count for the place of the point alone.
+    char digits[digits_kept];
     int kept = 0;
     std::int64_t count = 0;        // digits of the number, leading zeros included
     std::int64_t before_point = 0; // of these, the ones in front of the point
@@ -138,8 +140,7 @@ ReadError read_real_field(std::string_view columns, int d, double& value) {
     for (;; c = field.peek()) {
         if (is_digit(c)) {
             if (first_significant < 0 && c != '0') first_significant = count;
-            if (first_significant >= 0 && kept < significant_digits)
-                digits[kept++] = static_cast<char>(c);
+            if (first_significant >= 0 && kept < digits_kept) digits[kept++] = static_cast<char>(c);
             ++count;
             if (!point) ++before_point;
         } else if (c == '.' && !point) {
@@ -187,7 +188,7 @@ ReadError read_real_field(std::string_view columns, int d, double& value) {
     if (scale < -exponent_cap) scale = -exponent_cap;
 
     // "[-]SSSe[-]N" is read back by the correctly rounded conversion.
-    char text[1 + significant_digits + 1 + 24];
+    char text[1 + digits_kept + 1 + 24];
     char* out = text;
     if (negative) *out++ = '-';
     for (int i = 0; i < kept; ++i) *out++ = digits[i];

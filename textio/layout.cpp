@@ -13,11 +13,11 @@ namespace {
 
 // Faults of a layout itself. The program's layouts are constant and always
 // match their values, so these reports mark a programming error.
-[[noreturn]] void layout_mismatch(std::source_location where) {
+[[noreturn]] void layout_mismatch(const Statement& where) {
     raise_report("IO", 20, "format item does not match the type of its value", where);
 }
 
-[[noreturn]] void record_overflow(std::source_location where) {
+[[noreturn]] void record_overflow(const Statement& where) {
     raise_report("IO", 21, "record longer than 1024 characters", where);
 }
 
@@ -28,7 +28,7 @@ public:
     bool remaining() const { return index_ < values_.size(); }
     const Value& current() const { return values_[index_]; }
 
-    double take_real(std::source_location where) {
+    double take_real(const Statement& where) {
         const Value& v = values_[index_];
         if (v.kind == Value::Kind::real) {
             ++index_;
@@ -43,13 +43,13 @@ public:
         ++index_;
         return v.im;
     }
-    std::int32_t take_integer(std::source_location where) {
+    std::int32_t take_integer(const Statement& where) {
         const Value& v = values_[index_];
         if (v.kind != Value::Kind::integer) layout_mismatch(where);
         ++index_;
         return v.integer;
     }
-    std::string_view take_text(std::source_location where) {
+    std::string_view take_text(const Statement& where) {
         const Value& v = values_[index_];
         if (v.kind != Value::Kind::text) layout_mismatch(where);
         ++index_;
@@ -65,10 +65,10 @@ private:
 // The record being built. Fields and literals always continue at the write
 // position, so every column up to it has been written.
 struct RecordBuilder {
-    RecordBuilder(RecordSink& s, std::source_location w) : sink(s), where(w) {}
+    RecordBuilder(RecordSink& s, const Statement& w) : sink(s), where(w) {}
 
     RecordSink& sink;
-    std::source_location where;
+    const Statement& where;
     int length = 0;
     char text[record_length];
 
@@ -102,7 +102,7 @@ void put_text_field(RecordBuilder& r, std::string_view value, int width) {
 } // namespace
 
 void write_formatted(RecordSink& sink, std::span<const Item> layout, std::span<const Value> values,
-                     std::source_location where) {
+                     const Statement& where) {
     RecordBuilder r{sink, where};
     ValueCursor cursor(values);
     for (;;) {
@@ -144,7 +144,7 @@ void write_formatted(RecordSink& sink, std::span<const Item> layout, std::span<c
     r.end();
 }
 
-void write_free(RecordSink& sink, std::span<const Value> items, std::source_location where) {
+void write_free(RecordSink& sink, std::span<const Value> items, const Statement& where) {
     RecordBuilder r{sink, where};
     auto number_field = [&](int width) -> char* {
         if (r.length + width > record_length) r.end();
@@ -180,7 +180,7 @@ void write_free(RecordSink& sink, std::span<const Value> items, std::source_loca
 }
 
 ReadError read_formatted(RecordSource& source, std::span<const Item> layout,
-                         std::initializer_list<Target> targets, std::source_location where) {
+                         std::initializer_list<Target> targets, const Statement& where) {
     char record[record_length];
     int length = 0;
     if (const ReadError e = source.get_record(record, length, where); e != ReadError::none) {
@@ -231,7 +231,7 @@ ReadError read_formatted(RecordSource& source, std::span<const Item> layout,
 }
 
 void read_formatted_or_report(RecordSource& source, std::span<const Item> layout,
-                              std::initializer_list<Target> targets, std::source_location where) {
+                              std::initializer_list<Target> targets, const Statement& where) {
     const ReadError e = read_formatted(source, layout, targets, where);
     switch (e) {
     case ReadError::none:

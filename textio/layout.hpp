@@ -11,11 +11,11 @@
 #include <complex>
 #include <cstdint>
 #include <initializer_list>
-#include <source_location>
 #include <span>
 #include <string_view>
 
 #include "textio/record.hpp"
+#include "textio/statement.hpp"
 
 namespace textio {
 
@@ -91,19 +91,17 @@ struct Value {
 // values (starting the layout over on a new record while values remain) and
 // ends its last record.
 void write_formatted(RecordSink& sink, std::span<const Item> layout, std::span<const Value> values,
-                     std::source_location where = std::source_location::current());
+                     const Statement& where);
 inline void write_formatted(RecordSink& sink, std::span<const Item> layout,
-                            std::initializer_list<Value> values,
-                            std::source_location where = std::source_location::current()) {
+                            std::initializer_list<Value> values, const Statement& where) {
     write_formatted(sink, layout, std::span<const Value>(values.begin(), values.size()), where);
 }
 
 // The free-form write: texts as they stand, integers in 12 columns, reals in
 // 25, one after the other in one record (more past 1024 characters).
-void write_free(RecordSink& sink, std::span<const Value> items,
-                std::source_location where = std::source_location::current());
+void write_free(RecordSink& sink, std::span<const Value> items, const Statement& where);
 inline void write_free(RecordSink& sink, std::initializer_list<Value> items,
-                       std::source_location where = std::source_location::current()) {
+                       const Statement& where) {
     write_free(sink, std::span<const Value>(items.begin(), items.size()), where);
 }
 
@@ -123,13 +121,11 @@ struct Target {
 // The formatted read of one record into the targets, with an error branch:
 // a failure is returned, and the targets filled before it keep their values.
 ReadError read_formatted(RecordSource& source, std::span<const Item> layout,
-                         std::initializer_list<Target> targets,
-                         std::source_location where = std::source_location::current());
+                         std::initializer_list<Target> targets, const Statement& where);
 
 // The same read without an error branch: a failure raises the run-time error
 // report at `where`.
 void read_formatted_or_report(RecordSource& source, std::span<const Item> layout,
-                              std::initializer_list<Target> targets,
-                              std::source_location where = std::source_location::current());
+                              std::initializer_list<Target> targets, const Statement& where);
 
 } // namespace textio

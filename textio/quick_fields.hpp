@@ -21,6 +21,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "textio/power_of_ten.hpp"
+
 namespace textio {
 
 namespace quick {
@@ -29,28 +31,7 @@ __extension__ typedef unsigned __int128 uint128;
 
 // A field carries at most this many significant digits; the ones behind are
 // written as 0.
-inline constexpr int significant_digits = 16;
-
-inline constexpr std::uint64_t power_of_ten[20] = {1u,
-                                                   10u,
-                                                   100u,
-                                                   1000u,
-                                                   10000u,
-                                                   100000u,
-                                                   1000000u,
-                                                   10000000u,
-                                                   100000000u,
-                                                   1000000000u,
-                                                   10000000000u,
-                                                   100000000000u,
-                                                   1000000000000u,
-                                                   10000000000000u,
-                                                   100000000000000u,
-                                                   1000000000000000u,
-                                                   10000000000000000u,
-                                                   100000000000000000u,
-                                                   1000000000000000000u,
-                                                   10000000000000000000u};
+inline constexpr int digits_written = 16;
 
 // From this magnitude on, a field of d decimals (d <= 17) has more than 16
 // digits and is cut at the 16th: 10^(16 - d). Every one of them is an exact
@@ -272,14 +253,14 @@ char* write_plain_number(const Rounded& r, bool minus, char* end) {
 // quick route: below the cut the whole number is below 10^(16 - d), and in
 // a field of w columns it takes at most w - d - 1 of them.
 template <int d>
-inline constexpr int quick_whole_digits = std::max(1, significant_digits - d);
+inline constexpr int quick_whole_digits = std::max(1, digits_written - d);
 template <int w, int d>
 inline constexpr int field_whole_digits = std::max(1, std::min(w - d - 1, quick_whole_digits<d>));
 
 // Fw.d of a field that fits, or the general writer. `Width` is int, or
 // std::integral_constant<int, w> for a width known when the program is built.
 template <int d, typename Width>
-void plain_fixed(double value, Width width, char* out) {
+void plain_fixed_field(double value, Width width, char* out) {
     static_assert(d >= 0 && d <= quick_max_decimals);
     const int w = width;
     const double magnitude = std::fabs(value);
@@ -291,7 +272,7 @@ void plain_fixed(double value, Width width, char* out) {
     // is below 10^room ("0" takes one). Below the cut it has at most 16
     // digits, so a room of 17 or more always holds it.
     const int room = w - d - 1 - (minus ? 1 : 0);
-    if (room < 1 || (room <= significant_digits && r.whole >= power_of_ten[room]))
+    if (room < 1 || (room <= digits_written && r.whole >= power_of_ten[room]))
         return general_fixed_field(value, w, d, out);
     if constexpr (std::is_same_v<Width, int>) {
         // The first eight columns blank at once, any others behind the number.
@@ -348,7 +329,7 @@ void integer_field(std::int32_t value, char* out) {
 template <int w, int d>
 void fixed_field(double value, char* out) {
     static_assert(w >= 1 && w <= 1024 && d >= 0 && d < w);
-    quick::plain_fixed<d>(value, std::integral_constant<int, w>{}, out);
+    quick::plain_fixed_field<d>(value, std::integral_constant<int, w>{}, out);
 }
 
 } // namespace textio

@@ -5,10 +5,10 @@
 
 #include <cstddef>
 #include <cstring>
-#include <source_location>
 #include <string_view>
 
 #include "textio/input.hpp"
+#include "textio/statement.hpp"
 
 namespace textio {
 
@@ -19,15 +19,15 @@ class RecordSink {
 public:
     // Sends one record; the line end is added here. A failure of the channel
     // raises the run-time error report at `where`.
-    virtual void put_record(std::string_view text, std::source_location where) = 0;
+    virtual void put_record(std::string_view text, const Statement& where) = 0;
 
     // For a writer that forms a record where the channel sends it from:
     // room for `width` characters (0 to record_length) in the channel's own
     // buffer, or nullptr where the channel has none and takes put_record.
     // put_formed then sends the `width` characters written there, as
     // put_record would.
-    virtual char* room_for_record(std::size_t /*width*/, std::source_location) { return nullptr; }
-    virtual void put_formed(std::size_t /*width*/, std::source_location) {}
+    virtual char* room_for_record(std::size_t /*width*/, const Statement&) { return nullptr; }
+    virtual void put_formed(std::size_t /*width*/, const Statement&) {}
 
 protected:
     ~RecordSink() = default;
@@ -40,10 +40,10 @@ public:
     // the next read: at most record_length characters. The byte behind the
     // view can be read and is none of the record's (the line end, a Ctrl-Z or
     // a NUL), so that a parser finds the end of an item without counting.
-    virtual ReadError get_line(std::string_view& line, std::source_location where) = 0;
+    virtual ReadError get_line(std::string_view& line, const Statement& where) = 0;
 
     // The same record, copied into `record`.
-    ReadError get_record(char* record, int& length, std::source_location where) {
+    ReadError get_record(char* record, int& length, const Statement& where) {
         std::string_view line;
         const ReadError got = get_line(line, where);
         if (!line.empty()) std::memcpy(record, line.data(), line.size());

@@ -158,11 +158,15 @@ int Batch::add(std::string_view directory, std::string_view name, std::string_vi
     if (slot < 0) return e;
     char path[MAX_PATH * 2 + 16];
     entry_path(path, g_places[slot], number);
+    // The console's control handler takes the lock for good before it
+    // empties the staging folders: a file is created and written whole
+    // before it, or never begun, so that no file appears in a folder the
+    // handler has emptied and the folder goes with the process.
+    AcquireSRWLockShared(&g_lock);
     e = write_new(path, bytes);
-    if (e != 0) {
-        DeleteFileA(path);
-        return e;
-    }
+    if (e != 0) DeleteFileA(path);
+    ReleaseSRWLockShared(&g_lock);
+    if (e != 0) return e;
     entries_.push_back(Entry{slot, static_cast<int>(number), target, 0});
     return 0;
 }

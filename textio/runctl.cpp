@@ -11,14 +11,6 @@ namespace textio {
 
 namespace {
 
-std::string_view unit_name(const char* path) {
-    // The source unit is named by its file, without the build's directories
-    // (separated by a backslash too, when the compiler ran on Windows).
-    const std::string_view p(path);
-    const std::size_t slash = p.find_last_of("/\\");
-    return slash == std::string_view::npos ? p : p.substr(slash + 1);
-}
-
 void append(char* out, int& n, int cap, std::string_view s) {
     const int room = cap - n;
     const int k = std::min<int>(room, static_cast<int>(s.size()));
@@ -30,12 +22,12 @@ void append(char* out, int& n, int cap, std::string_view s) {
 } // namespace
 
 void raise_report(std::string_view group, int number, std::string_view text,
-                  std::source_location where) {
+                  const Statement& where) {
     raise_report(group, number, text, {}, where);
 }
 
 void raise_report(std::string_view group, int number, std::string_view text,
-                  std::string_view inserted, std::source_location where) {
+                  std::string_view inserted, const Statement& where) {
     RunReport r;
     std::memcpy(r.group, group.data(), std::min<std::size_t>(2, group.size()));
     r.number = number;
@@ -43,18 +35,30 @@ void raise_report(std::string_view group, int number, std::string_view text,
     append(r.text, n, RunReport::max_text, text);
     append(r.text, n, RunReport::max_text, inserted);
     r.text_length = n;
-    r.trace[r.trace_length++] = {where.file_name(), where.line()};
-    for (int i = trace_state::depth - 1; i >= 0 && r.trace_length < RunReport::max_trace; --i) {
-        r.trace[r.trace_length++] = trace_state::frames[i];
+    r.trace[r.trace_length++] = where;
+    const int kept = std::min(trace_state::depth, RunReport::max_trace - 1);
+    for (int i = kept - 1; i >= 0 && r.trace_length < RunReport::max_trace; --i) {
+        r.trace[r.trace_length++] = *trace_state::frames[i];
     }
     throw r;
 }
 
-void raise_system_error(int cause, std::source_location where) {
+void add_passing_frame(RunReport& report, const Statement& caller) {
+    // The report holds the failing statement, then the frames from the
+    // innermost out; those still open now are its last ones.
+    const int outside = std::min(trace_state::depth, report.trace_length - 1);
+    const int at = report.trace_length - outside;
+    const int kept = std::min(report.trace_length, RunReport::max_trace - 1);
+    for (int i = kept; i > at; --i) report.trace[i] = report.trace[i - 1];
+    report.trace[at] = caller;
+    report.trace_length = kept + 1;
+}
+
+void raise_system_error(int cause, const Statement& where) {
     raise_system_error(system_error_text(cause), where);
 }
 
-void raise_system_error(std::string_view cause, std::source_location where) {
+void raise_system_error(std::string_view cause, const Statement& where) {
     raise_report("IO", 9, "system file error - ", cause, where);
 }
 
@@ -78,9 +82,9 @@ int format_report(const RunReport& report, char* out) {
     append(out, n, cap, "\r\n");
     for (int i = 0; i < report.trace_length; ++i) {
         append(out, n, cap, i == 0 ? " - Executing line " : " - Called from line ");
-        number(static_cast<unsigned>(report.trace[i].line), 1);
+        number(static_cast<unsigned>(report.trace[i].number), 1);
         append(out, n, cap, " in file ");
-        append(out, n, cap, unit_name(report.trace[i].file));
+        append(out, n, cap, report.trace[i].unit);
         append(out, n, cap, "\r\n");
     }
     return n;
@@ -91,17 +95,13 @@ void note_interrupt() {
     if (under_way.load(std::memory_order_relaxed)) interrupted.store(1, std::memory_order_relaxed);
 }
 
-void raise_interrupted(std::source_location where) {
+void raise_interrupted(const Statement& where) {
     operation_state::interrupted.store(0, std::memory_order_relaxed);
     raise_report("KO", 5, "program interrupted from keyboard", where);
 }
 
 bool interrupt_pending() {
     return operation_state::interrupted.load(std::memory_order_relaxed) != 0;
-}
-
-void clear_interrupt() {
-    operation_state::interrupted.store(0, std::memory_order_relaxed);
 }
 
 } // namespace textio

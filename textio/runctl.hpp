@@ -9,19 +9,14 @@
 
 #include <atomic>
 #include <cstdint>
-#include <source_location>
 #include <string_view>
+
+#include "textio/statement.hpp"
 
 namespace textio {
 
 // The orderly end of the run: nothing more is written.
 struct Stop {};
-
-// One line of the statement trace: where a routine stands.
-struct TraceEntry {
-    const char* file = "";
-    std::uint_least32_t line = 0;
-};
 
 // The run-time error report, captured when the fault is raised: the failing
 // statement first, then its callers from the innermost outward.
@@ -32,7 +27,7 @@ struct RunReport {
     int number = 0;
     char text[max_text] = {};
     int text_length = 0;
-    TraceEntry trace[max_trace];
+    Statement trace[max_trace];
     int trace_length = 0;
 
     std::string_view message() const { return {text, static_cast<std::size_t>(text_length)}; }
@@ -40,42 +35,47 @@ struct RunReport {
 
 // The active routines, innermost last, for the statement trace: written only
 // by TraceFrame, read when a report is raised. The program nests a handful
-// deep; frames deeper than the trace can show are not kept.
+// deep; frames deeper than the trace can show are counted, not kept.
 namespace trace_state {
-inline TraceEntry frames[RunReport::max_trace];
+inline const Statement* frames[RunReport::max_trace];
 inline int depth = 0;
 } // namespace trace_state
 
 // Marks a routine of its own source unit as active for the statement trace,
-// for as long as the frame lives. `caller` is the statement that called it.
+// for as long as the frame lives. `caller` is the statement that called it,
+// a constant of its unit (the frame keeps its address).
 // Inline: the reader of measurement records opens one for every record.
 class TraceFrame {
 public:
-    explicit TraceFrame(std::source_location caller)
-        : kept_(trace_state::depth < RunReport::max_trace - 1) {
-        if (kept_) trace_state::frames[trace_state::depth++] = {caller.file_name(), caller.line()};
+    // Every frame counts in the depth; only those the trace can show are
+    // kept, the rest stand behind them.
+    explicit TraceFrame(const Statement& caller) {
+        const int depth = trace_state::depth++;
+        if (depth < RunReport::max_trace - 1) trace_state::frames[depth] = &caller;
     }
-    ~TraceFrame() {
-        if (kept_) --trace_state::depth;
-    }
+    ~TraceFrame() { --trace_state::depth; }
     TraceFrame(const TraceFrame&) = delete;
     TraceFrame& operator=(const TraceFrame&) = delete;
-
-private:
-    bool kept_;
 };
 
-// Raises the run-time error report: group "IO", number 9, message text with
-// its inserted parts already joined; `where` is the failing statement.
+// The frame of a routine that catches a report passing through it instead
+// of opening a TraceFrame, which would cost more than its own work on its
+// common path: adds its caller where the frame would have stood, behind the
+// frames opened inside it and in front of those still open outside it.
+void add_passing_frame(RunReport& report, const Statement& caller);
+
+// Raises the run-time error report of the group ("IO", "KO", "LI") and number
+// given, with the message text and, in the second form, a part inserted
+// behind it; `where` is the failing statement.
 [[noreturn]] void raise_report(std::string_view group, int number, std::string_view text,
-                               std::source_location where);
+                               const Statement& where);
 [[noreturn]] void raise_report(std::string_view group, int number, std::string_view text,
-                               std::string_view inserted, std::source_location where);
+                               std::string_view inserted, const Statement& where);
 
 // The system-error report IO-09: "system file error - " and the cause, the
 // system's text for an errno or a text of the I/O layer ("end of file").
-[[noreturn]] void raise_system_error(int cause, std::source_location where);
-[[noreturn]] void raise_system_error(std::string_view cause, std::source_location where);
+[[noreturn]] void raise_system_error(int cause, const Statement& where);
+[[noreturn]] void raise_system_error(std::string_view cause, const Statement& where);
 
 // The report line and its trace lines, each ended by CR LF, as one text.
 // Returns the number of bytes written to out (which holds at least
@@ -101,7 +101,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 } // namespace operation_state
 
 // KO-05 at `where`, the interrupt forgotten.
-[[noreturn]] void raise_interrupted(std::source_location where);
+[[noreturn]] void raise_interrupted(const Statement& where);
 
 // Brackets one read, write, open, rewind or close.
 class Operation {
@@ -111,7 +111,7 @@ public:
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
     // Raises KO-05 when an interrupt arrived during the operation.
-    void finish(std::source_location where) {
+    void finish(const Statement& where) {
         operation_state::under_way.store(0, std::memory_order_relaxed);
         if (operation_state::interrupted.load(std::memory_order_relaxed)) raise_interrupted(where);
     }
@@ -123,8 +123,5 @@ void note_interrupt();
 
 // True when an interrupt arrived during the current operation.
 bool interrupt_pending();
-
-// For tests: forget a remembered interrupt.
-void clear_interrupt();
 
 } // namespace textio

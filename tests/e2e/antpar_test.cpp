@@ -177,8 +177,12 @@ TEST(e2eParameterFile, ControlNumberOfHeightIsTheStepOfTheHeightSearch) {
 }
 
 TEST(e2eParameterFile, NegativeHeightStepEndsTheRunRightAfterTheParameters) {
-    check({"negative step", records({kPathlen, antpar_record("HEIGHT", "-5", "1.5")}),
-           "HEIGHT step is negative in " + kPath});
+    // -1 is the step next to 0, which searches no heights at all.
+    for (const char* step : {"-1", "-5", "-999"}) {
+        SCOPED_TRACE(step);
+        check({"negative step", records({kPathlen, antpar_record("HEIGHT", step, "1.5")}),
+               "HEIGHT step is negative in " + kPath});
+    }
 }
 
 TEST(e2eParameterFile, FileThatCannotBeOpened) {

@@ -171,9 +171,9 @@ TEST(e2eOutputFile, ReadOnlyFileIsReportedAndKept) {
     // Everything up to the output file, then the report instead of its console lines.
     const std::string upto = console_before_output();
     ASSERT_EQ(run.console.substr(0, upto.size()), upto);
-    EXPECT_TRUE(
-        e2e::is_error_report(run.console.substr(upto.size()),
-                             R"(\*ERR\* IO-30 i/o operation not consistent with file attributes)"))
+    EXPECT_TRUE(e2e::is_error_report(
+        run.console.substr(upto.size()),
+        R"(\*ERR\* IO-30 i/o operation not consistent with file attributes)", "cmplxamp.cpp", 30))
         << run.console.substr(upto.size());
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), old);
@@ -189,7 +189,8 @@ TEST(e2eOutputFile, DirectoryInPlaceOfTheFileIsReported) {
     const std::string upto = console_before_output();
     ASSERT_EQ(run.console.substr(0, upto.size()), upto);
     EXPECT_TRUE(e2e::is_error_report(run.console.substr(upto.size()),
-                                     R"(\*ERR\* IO-09 system file error - [^\r\n]+)"))
+                                     R"(\*ERR\* IO-09 system file error - [^\r\n]+)",
+                                     "cmplxamp.cpp", 27))
         << run.console.substr(upto.size());
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_TRUE(std::filesystem::is_directory(t.path() + "/ANT/CMPLXAMP.TXT"));

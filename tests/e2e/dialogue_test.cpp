@@ -95,7 +95,8 @@ TEST(e2eDialogue, EndOfConsoleInputAtThePromptIsReported) {
         const std::string prompt = e2e::prompt_text();
         ASSERT_EQ(run.console.substr(0, prompt.size()), prompt);
         EXPECT_TRUE(e2e::is_error_report(run.console.substr(prompt.size()),
-                                         R"(\*ERR\* IO-09 system file error - end of file)"))
+                                         R"(\*ERR\* IO-09 system file error - end of file)",
+                                         "driver.cpp", 69))
             << run.console.substr(prompt.size());
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.signal, 0);
@@ -111,7 +112,8 @@ TEST(e2eDialogue, InterruptWhileWaitingForTheNameIsReported) {
     const auto run = e2e::run_kolva_interrupted(t.path(), "", prompt, "ANT\n");
     ASSERT_EQ(run.console.substr(0, prompt.size()), prompt);
     EXPECT_TRUE(e2e::is_error_report(run.console.substr(prompt.size()),
-                                     R"(\*ERR\* KO-05 program interrupted from keyboard)"))
+                                     R"(\*ERR\* KO-05 program interrupted from keyboard)",
+                                     "driver.cpp", 69))
         << run.console.substr(prompt.size());
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(e2e::changes(before, t.path()), "");

@@ -64,9 +64,9 @@ TEST(e2eFaults, OutputFileOnAFullDevice) {
     const auto run = e2e::run_kolva_watched(t.path(), "ANT\n");
     const std::string upto = console_until_saving({{0.0, 1.5, kData}});
     ASSERT_EQ(run.console.substr(0, upto.size()), upto);
-    EXPECT_TRUE(
-        e2e::is_error_report(run.console.substr(upto.size()),
-                             R"(\*ERR\* IO-09 system file error - No space left on device)"))
+    EXPECT_TRUE(e2e::is_error_report(run.console.substr(upto.size()),
+                                     R"(\*ERR\* IO-09 system file error - No space left on device)",
+                                     "cmplxamp.cpp", 52))
         << run.console.substr(upto.size());
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(e2e::changes(before, t.path()), "");
@@ -136,7 +136,8 @@ TEST(e2eFaults, ParameterAndOutputFilesThatAreFifos) {
         const std::string upto = e2e::prompt_text() + e.echo + e.report;
         ASSERT_EQ(run.console.substr(0, upto.size()), upto);
         EXPECT_TRUE(e2e::is_error_report(run.console.substr(upto.size()),
-                                         R"(\*ERR\* IO-09 system file error - [^\r\n]+)"))
+                                         R"(\*ERR\* IO-09 system file error - [^\r\n]+)",
+                                         "cmplxamp.cpp", 27))
             << run.console.substr(upto.size());
         EXPECT_EQ(e2e::changes(before, t.path()), "");
     }

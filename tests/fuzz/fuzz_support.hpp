@@ -17,6 +17,9 @@
 
 namespace fuzz {
 
+// The statement that a fuzz target's own calls of the channels name.
+inline constexpr textio::Statement fuzz_statement{"fuzz.cpp", 1};
+
 // A broken rule is a finding: say which and abort, so that libFuzzer keeps
 // the input that broke it.
 [[noreturn]] inline void fail(const char* rule, std::string_view detail = {},
@@ -55,7 +58,7 @@ public:
 
     // The record is held in a string, which ends with a NUL as a channel's
     // line must.
-    textio::ReadError get_line(std::string_view& record, std::source_location) override {
+    textio::ReadError get_line(std::string_view& record, const textio::Statement&) override {
         record = {};
         if (past_end_) return textio::ReadError::past_end_of_file;
         if (ended_ || pos_ == bytes_.size()) {

@@ -150,7 +150,7 @@ void check_real(std::string_view field, int d) {
 class OneRecord final : public textio::RecordSource {
 public:
     explicit OneRecord(std::string_view text) : text_(text) {}
-    ReadError get_line(std::string_view& line, std::source_location) override {
+    ReadError get_line(std::string_view& line, const textio::Statement&) override {
         held_.assign(text_.substr(0, std::min<std::size_t>(text_.size(), textio::record_length)));
         line = held_;
         return ReadError::none;
@@ -172,7 +172,8 @@ void check_parameter_record(std::string_view text) {
     OneRecord record(text);
     const ReadError e = textio::read_formatted(
         record, parameter_record,
-        {textio::Target(keyword, 11), textio::Target(control), textio::Target(value)});
+        {textio::Target(keyword, 11), textio::Target(control), textio::Target(value)},
+        fuzz::fuzz_statement);
     fuzz::require(std::memcmp(keyword, padded.data(), 11) == 0, "A11: keyword columns", text);
     const IntegerReading i4 = integer_rules(std::string_view(padded).substr(11, 4));
     if (i4.error != ReadError::none) {

@@ -208,9 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           err.find('\n') == err.size() - 1,
                       "a refusal is one short line", err);
     } else {
-        // A good run may say which series hold no data, where the figures
-        // come from the samples, which readings are suspect, and that the
-        // line ends are LF alone, one line each, and nothing else.
+        // A good run may say which series hold no data, that the line
+        // ends are LF alone, which frequencies' figures come from the
+        // samples and which readings are suspect, one line each, and
+        // nothing else.
         std::istringstream lines(err);
         for (std::string line; std::getline(lines, line);) {
             fuzz::require(line.starts_with("kolva-plot: no data in series ") ||

@@ -165,8 +165,7 @@ Reading read_next(fuzz::MemoryRecords& records, char* buffer) {
     for (;;) {
         char record[textio::record_length];
         int length = 0;
-        if (records.get_record(record, length, std::source_location::current()) !=
-            textio::ReadError::none) {
+        if (records.get_record(record, length, fuzz::fuzz_statement) != textio::ReadError::none) {
             return {};
         }
         std::memset(buffer, ' ', columns);
@@ -215,8 +214,7 @@ void compare_line_reader(Setup& s, std::string_view bytes) {
     fuzz::MemoryRecords expected(bytes);
     for (;;) {
         std::string_view want, got;
-        const bool more =
-            expected.get_line(want, std::source_location::current()) == textio::ReadError::none;
+        const bool more = expected.get_line(want, fuzz::fuzz_statement) == textio::ReadError::none;
         const auto r = s.lines.next(got, textio::record_length, false, false);
         if (!more) {
             fuzz::require(r == textio::LineSource::Got::end, "line reader: a record past the end");
@@ -244,7 +242,7 @@ void compare_units(Setup& s, const char* buffer, const Reading& r) {
     fuzz::MemoryRecords again(as_degrees);
     std::int32_t status = 7;
     double frequency = 0, amplitude = 0, phase = 0;
-    kolva::readdat(again, s.console, status, frequency, amplitude, phase);
+    kolva::readdat(again, s.console, status, frequency, amplitude, phase, fuzz::fuzz_statement);
     fuzz::require(status == 1, "the record with deg for mdeg is not read", as_degrees);
     fuzz::require(same(frequency, r.frequency) && same(amplitude, r.amplitude),
                   "the unit word changes frequency or amplitude", as_degrees);
@@ -267,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const double unset = -12345.678;
         std::int32_t status = 7;
         double frequency = unset, amplitude = unset, phase = unset;
-        kolva::readdat(file, s.console, status, frequency, amplitude, phase);
+        kolva::readdat(file, s.console, status, frequency, amplitude, phase, fuzz::fuzz_statement);
         const std::string echoed = console_text(s);
 
         char buffer[columns];

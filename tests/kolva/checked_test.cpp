@@ -17,6 +17,7 @@
 #include "support/antenna.hpp"
 #include "support/console_capture.hpp"
 #include "support/e2e.hpp"
+#include "support/test_statement.hpp"
 
 namespace {
 
@@ -52,7 +53,8 @@ TEST(CheckedArithmetic, ZeroDivisorAndResultsBeyondTheDoubleRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         double q = -1;
-        const auto r = report_of([&] { q = kolva::divided(c.a, c.b); });
+        const auto r =
+            report_of([&] { q = kolva::divided(c.a, c.b, testing_support::test_statement); });
         EXPECT_EQ(r.number, c.number);
         if (c.number == 0) {
             EXPECT_EQ(q, c.a / c.b);
@@ -66,21 +68,21 @@ TEST(CheckedArithmetic, ZeroDivisorAndResultsBeyondTheDoubleRange) {
 
 TEST(CheckedArithmetic, FiniteLetsEveryDoubleThroughButInfinityAndNotANumber) {
     for (const double x : {0.0, -0.0, DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN}) {
-        EXPECT_EQ(kolva::finite(x), x);
+        EXPECT_EQ(kolva::finite(x, testing_support::test_statement), x);
     }
     for (const double x : {inf, -inf, nan}) {
-        const auto r = report_of([&] { kolva::finite(x); });
+        const auto r = report_of([&] { kolva::finite(x, testing_support::test_statement); });
         EXPECT_EQ(r.number, 2) << x;
         EXPECT_EQ(r.message(), "floating-point overflow") << x;
     }
 }
 
 TEST(CheckedArithmetic, TheReportNamesTheCallingStatement) {
-    const auto r = report_of([] { kolva::finite(inf); });
-    const unsigned line = __LINE__ - 1;
-    ASSERT_GE(r.trace_length, 1);
-    EXPECT_EQ(r.trace[0].line, line);
-    EXPECT_STREQ(r.trace[0].file, __FILE__);
+    constexpr textio::Statement calling{"checked_test.cpp", 412};
+    const auto r = report_of([&] { kolva::finite(inf, calling); });
+    ASSERT_EQ(r.trace_length, 1);
+    EXPECT_EQ(r.trace[0].number, 412u);
+    EXPECT_STREQ(r.trace[0].unit, "checked_test.cpp");
 }
 
 // The frequency report meets a magnitude beyond the double range only on a
@@ -94,7 +96,8 @@ TEST(CheckedArithmetic, FrequencyReportEndsWithOverflowOnAnInfiniteMagnitude) {
     const auto r = report_of([&] { kolva::report_frequencies(*run); });
     EXPECT_EQ(r.number, 2);
     ASSERT_GE(r.trace_length, 1);
-    EXPECT_TRUE(std::string(r.trace[0].file).ends_with("report.cpp")) << r.trace[0].file;
+    EXPECT_STREQ(r.trace[0].unit, "report.cpp");
+    EXPECT_EQ(r.trace[0].number, 27u);
     EXPECT_EQ(capture.output(), "");
 }
 
@@ -106,10 +109,11 @@ TEST(CheckedArithmetic, AbsurdAmplitudeEndsTheRunInTheLoadingOrTheReferencePhase
     struct Case {
         const char* db;
         const char* unit; // the source unit the report names; empty: the run ends well
+        int statement;    // and the number of the statement in it
     } cases[] = {
-        {"3000", ""},
-        {"6165", "refer.cpp"},
-        {"6166", "load.cpp"},
+        {"3000", "", 0},
+        {"6165", "refer.cpp", 35},
+        {"6166", "load.cpp", 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.db);
@@ -118,14 +122,13 @@ TEST(CheckedArithmetic, AbsurdAmplitudeEndsTheRunInTheLoadingOrTheReferencePhase
         t.write("ANT/0000.DAT", e2e::measurement_file({{"100.0", c.db, "0"}}));
         const auto run = e2e::run_kolva(t.path(), "ANT\n");
         EXPECT_EQ(run.exit_status, 0);
-        const std::regex report(std::string("\\*ERR\\* KO-02 floating-point overflow\r\n - "
-                                            "Executing line [0-9]+ in file ") +
-                                c.unit + "\r\n");
+        const std::string report = "*ERR* KO-02 floating-point overflow\r\n - Executing line " +
+                                   std::to_string(c.statement) + " in file " + c.unit + "\r\n";
         if (*c.unit == '\0') {
             EXPECT_EQ(run.console.find("*ERR*"), std::string::npos) << run.console;
             EXPECT_TRUE(t.exists("ANT/CMPLXAMP.TXT"));
         } else {
-            EXPECT_TRUE(std::regex_search(run.console, report)) << run.console;
+            EXPECT_TRUE(run.console.ends_with(report)) << run.console;
             EXPECT_FALSE(t.exists("ANT/CMPLXAMP.TXT"));
         }
     }

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "support/e2e.hpp"
 #include <gtest/gtest.h>
 
 #include "textio/hostfs.hpp"
@@ -65,15 +66,6 @@ std::string angle_name(int tenths) {
 
 class NameIndexTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/kolva-names-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     void put(const std::string& name) {
         std::ofstream(dir_ / name) << name;
         upper_names_.insert(upper(name));
@@ -81,7 +73,8 @@ protected:
     // The index as discovery builds it, from the path of the first name.
     void build() { index_.build(host_, (dir_ / "0000.DAT").string()); }
 
-    fs::path dir_;
+    e2e::TempDir temp_;
+    fs::path dir_{temp_.path()};
     std::set<std::string> upper_names_;
     textio::HostFs host_;
     kolva::NameIndex index_;

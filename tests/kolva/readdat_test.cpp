@@ -3,6 +3,7 @@
 // console once or twice depending on where the fault is found; the operator
 // sees that count, so it is checked with the status.
 #include "kolva/readdat.hpp"
+#include "support/test_statement.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "support/console_capture.hpp"
+#include "support/e2e.hpp"
+#include "textio/files.hpp"
 #include "textio/hostfs.hpp"
 
 namespace {
@@ -64,29 +67,22 @@ struct Outcome {
 
 class ReaddatTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/kolva-readdat-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override {
-        file_.close();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { file_.close(testing_support::test_statement); }
 
     void open(const std::string& bytes) {
         std::ofstream(dir_ / "0000.DAT", std::ios::binary)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(file_.open_old((dir_ / "0000.DAT").string()));
+        ASSERT_TRUE(file_.open_old((dir_ / "0000.DAT").string(), testing_support::test_statement));
     }
     Outcome next() {
         Outcome o;
-        readdat(file_, capture_.console(), o.status, o.frequency, o.amplitude, o.phase);
+        readdat(file_, capture_.console(), o.status, o.frequency, o.amplitude, o.phase,
+                testing_support::test_statement);
         return o;
     }
 
-    fs::path dir_;
+    e2e::TempDir temp_;
+    fs::path dir_{temp_.path()};
     textio::HostFs host_;
     textio::InputFile file_{host_};
     testing_support::ConsoleCapture capture_{""}; // no console input is read
@@ -261,7 +257,7 @@ TEST_F(ReaddatTest, LastLineWithoutLineEndIsARecord) {
 
 struct Parsed {
     std::int32_t status = 99;
-    std::int32_t column = 0;
+    kolva::Column column = 0;
     int echoes = 0;
 };
 
@@ -293,7 +289,8 @@ struct ParserTest : ::testing::Test {
         double filled = value;
         const Parsed p =
             both_forms(line, column, [&](const kolva::DataRecord& r, Parsed& q, int form) {
-                getreal(capture.console(), q.status, r, q.column, form == 0 ? value : filled);
+                getreal(capture.console(), q.status, r, q.column, form == 0 ? value : filled,
+                        testing_support::test_statement);
             });
         EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(filled));
         return p;
@@ -302,7 +299,8 @@ struct ParserTest : ::testing::Test {
         std::int32_t filled = value;
         const Parsed p =
             both_forms(line, column, [&](const kolva::DataRecord& r, Parsed& q, int form) {
-                getint(capture.console(), q.status, r, q.column, form == 0 ? value : filled);
+                getint(capture.console(), q.status, r, q.column, form == 0 ? value : filled,
+                       testing_support::test_statement);
             });
         EXPECT_EQ(value, filled);
         return p;
@@ -437,35 +435,40 @@ TEST_F(ParserTest, GetintTokens) {
     }
 }
 
-TEST(Digint, ColumnsFromFirstUpToStop) {
+TEST(Digint, TheRunOfDigitsFromTheFirstColumn) {
     // As the reader holds the line: the columns behind it are implied blanks.
-    const std::string line = "12345 999999999 12x45 98765 x";
+    const std::string line = "12345 999999999 12x45 98765 x 999999999999999999 1000000000000000000";
     const kolva::DataRecord record{line.data(), static_cast<std::int32_t>(line.size())};
     struct Case {
-        std::int32_t first;
-        std::int32_t stop;
+        kolva::Column first;
+        kolva::Column stop;
         std::int32_t status;
         std::int64_t value;
     };
     const Case cases[] = {
-        {3, 3, 1, 0}, // an empty range
         {1, 6, 1, 12345},
+        {3, 6, 1, 345},
         {7, 16, 1, 999999999},
-        {24, 26, 1, 87},
-        // A non-digit: the value of the digits to its right.
-        {17, 22, -1, 45},
-        {29, 30, -1, 0},
-        {1, 7, -1, 0},   // the blank behind the item is not a digit
-        {30, 31, -1, 0}, // nor is one behind the end of the line
-        {31, 31, 1, 0},
+        {17, 19, 1, 12}, // up to the first column that holds no digit
+        {19, 19, 1, 0},  // none at all
+        {6, 6, 1, 0},    // a blank
+        {23, 28, 1, 98765},
+        // Eighteen digits still have an exact 64-bit value; nineteen have none.
+        {31, 49, 1, 999999999999999999},
+        {50, 69, -1, 0},
+        {69, 69, 1, 0}, // the column right behind the line
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.stop));
+        SCOPED_TRACE("from column " + std::to_string(c.first));
         std::int32_t status = 99;
         std::int64_t value = -5;
-        digint(status, record, value, c.first, c.stop);
+        kolva::Column stop = -5;
+        digint(status, record, value, c.first, stop);
         EXPECT_EQ(status, c.status);
-        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(stop, c.stop);
+        if (c.status == 1) {
+            EXPECT_EQ(value, c.value);
+        }
     }
 }
 

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                             2,
                             3},
                       Shape{"HundredSeries", angle_files(100, 36), 2, 100}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& suite) { return std::string(suite.param.name); });
 
 TEST(Reader, ShippedExample) {
     std::string error;
@@ -295,7 +295,7 @@ TEST_P(Damaged, NamesRecordAndColumns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reader, Damaged, ::testing::ValuesIn(damages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& suite) { return std::string(suite.param.name); });
 
 TEST(Reader, UnwritableValuesOnRequest) {
     auto r = good_records();

@@ -240,9 +240,13 @@ TEST(FiguresCommand, SeriesWithoutData) {
     const std::string polar = dir.read("out/polar-004-155MHz.svg");
     EXPECT_NE(polar.find("class=\"no-data\" data-angle=\"20\""), std::string::npos);
     EXPECT_EQ(dir.read("out/polar-003-150MHz.svg").find("class=\"no-data\""), std::string::npos);
-    const auto pattern = plot_test::attribute(polar, "class=\"pattern\"", "points");
-    ASSERT_TRUE(pattern);
-    EXPECT_EQ(plot_test::points_of(*pattern).size(), 35u);
+    // The 35 measured angles are its dots.
+    std::size_t dots = 0;
+    for (std::size_t at = polar.find("class=\"sample\""); at != std::string::npos;
+         at = polar.find("class=\"sample\"", at + 1)) {
+        ++dots;
+    }
+    EXPECT_EQ(dots, 35u);
     // The height-gain line at 0 degrees lacks its point at 0.5 m at 160 MHz,
     // which is a cross instead.
     const std::string gain = dir.read("out/height-gain-005-160MHz.svg");

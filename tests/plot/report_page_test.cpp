@@ -4,11 +4,15 @@
 // break over two lines, and a screenshot must show the page, not a blank.
 // Skipped only where Chromium is not installed.
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -60,6 +64,25 @@ window.addEventListener('load', () => {
   r.setAttribute('data-images', images.length);
   r.setAttribute('data-bad-images', bad.map(i => i.getAttribute('src')).join(' '));
   r.setAttribute('data-wrapped-links', wrapped.map(a => a.textContent).join('|'));
+  // Each frequency's section: its heading, what comes first after it and
+  // the frequency of that table's row, whether its plots share one row and
+  // how many there are.
+  const sections = Array.from(document.querySelectorAll('section[id^="f"]'));
+  r.setAttribute('data-sections', sections.map(s => {
+    const first = s.children[1];
+    const link = first.querySelector('table.frequency-figures tbody tr td a');
+    const tops = Array.from(s.querySelectorAll('.frequency-plots img'))
+                      .map(i => Math.round(i.getBoundingClientRect().top));
+    const rows = new Set(tops).size;
+    return s.querySelector('h2').textContent + ':' + (link ? link.textContent : first.tagName) +
+           ':' + tops.length + ' in ' + rows + (rows == 1 ? ' row' : ' rows');
+  }).join('|'));
+  r.setAttribute('data-header', Array.from(document.querySelectorAll('table.header tr'))
+                    .map(tr => tr.children[0].textContent + '=' + tr.children[1].textContent)
+                    .join('|'));
+  const right = Math.max(...images.map(i => i.getBoundingClientRect().right));
+  r.setAttribute('data-overflow', (right > window.innerWidth ? 'images ' : '') +
+                 (document.documentElement.scrollWidth > window.innerWidth ? 'page' : ''));
   document.body.appendChild(r);
 });
 </script>
@@ -106,8 +129,44 @@ TEST(ReportPage, InABrowser) {
     checked.insert(checked.rfind("</body>"), check_script);
     std::ofstream((r.folder / "check.html").string(), std::ios::binary) << checked;
 
-    // Wide and narrow windows: no link breaks in either.
-    for (const char* window : {"1400,1800", "500,1800"}) {
+    // What the header must say, worked out from the example's own files:
+    // its parameter file (columns 16-30 of the PATHLEN and HEIGHT records,
+    // the HEIGHT step in 12-15), its angle files (XXXX.DAT, tenths of a
+    // degree) and the version of the project.
+    const std::string antpar = e2e::read_file((source / "examples/DIPOLE/ANTPAR.TXT").string());
+    const auto record = [&](const std::string& keyword) {
+        return antpar.substr(antpar.find(keyword + " "), 30);
+    };
+    const auto value = [](const std::string& rec) {
+        std::ostringstream v;
+        v << std::stod(rec.substr(15, 15));
+        return v.str();
+    };
+    std::vector<int> tenths;
+    for (const auto& e : fs::directory_iterator(source / "examples/DIPOLE")) {
+        const std::string n = e.path().filename().string();
+        if (std::regex_match(n, std::regex("[0-9]{4}\\.DAT"))) tenths.push_back(std::stoi(n));
+    }
+    std::sort(tenths.begin(), tenths.end());
+    ASSERT_GE(tenths.size(), 2u);
+    const int step = tenths[1] - tenths[0];
+    std::smatch version;
+    const std::string cmake = e2e::read_file((source / "CMakeLists.txt").string());
+    ASSERT_TRUE(std::regex_search(cmake, version, std::regex("project\\(kolva VERSION ([0-9.]+)")));
+    const std::string expected_header =
+        "Source=" +
+        (r.folder.parent_path() / "CMPLXAMP.TXT").string().substr(r.dir.path().size() + 1) +
+        "|Angles=" + std::to_string(tenths.size()) + " angles every " + std::to_string(step / 10) +
+        "\u00B0, the full turn; 8 height series" + "|PATHLEN=" + value(record("PATHLEN")) +
+        " m, the phase reference moved towards the transmitter" +
+        "|HEIGHT=" + value(record("HEIGHT")) +
+        " m, the height of the angle files; height files sought every " +
+        std::to_string(std::stoi(record("HEIGHT").substr(11, 4))) + " dm";
+
+    // Wide and narrow windows: no link breaks in either; at 1280 pixels a
+    // frequency's three plots share a row, at 500 they stand one under the
+    // other, and nothing is wider than the window.
+    for (const char* window : {"1400,1800", "1280,1800", "500,1800"}) {
         SCOPED_TRACE(window);
         std::string dom;
         ASSERT_EQ(
@@ -120,6 +179,19 @@ TEST(ReportPage, InABrowser) {
         EXPECT_EQ(images, 1u + 4u + 5u * 3u + 5u * 2u);
         EXPECT_EQ(attribute_of(dom, "data-bad-images"), "");
         EXPECT_EQ(attribute_of(dom, "data-wrapped-links"), "");
+        EXPECT_EQ(attribute_of(dom, "data-overflow"), "");
+        const bool wide = std::string(window) != "500,1800";
+        std::string sections;
+        for (const char* f : {"140 MHz", "145 MHz", "150 MHz", "155 MHz", "160 MHz"}) {
+            sections += std::string(sections.empty() ? "" : "|") + f + ":" + f + ":3 in " +
+                        (wide ? "1 row" : "3 rows");
+        }
+        EXPECT_EQ(attribute_of(dom, "data-sections"), sections);
+        const std::string shown = attribute_of(dom, "data-header");
+        EXPECT_EQ(shown.substr(0, expected_header.size()), expected_header) << shown;
+        EXPECT_NE(shown.find("|Written by=kolva-plot " + version[1].str()), std::string::npos)
+            << shown;
+        EXPECT_NE(shown.find("|Figures from="), std::string::npos) << shown;
 
         // The figures table: one row per frequency, the cut file's series
         // counted at 155 and 160 MHz.
@@ -182,10 +254,71 @@ TEST(ReportPage, InABrowser) {
         }
     }
     const double area = 1400.0 * 1800.0;
-    EXPECT_GT(ink / area, 0.01) << "next to nothing drawn";
-    EXPECT_LT(ink / area, 0.5);
+    EXPECT_GT(static_cast<double>(ink) / area, 0.01) << "next to nothing drawn";
+    EXPECT_LT(static_cast<double>(ink) / area, 0.5);
     EXPECT_GT(curve, 100) << "no curve in its colour";
     EXPECT_GT(header, 2000) << "no table header";
+}
+
+// A beam every 10 degrees at two frequencies: at 1000 MHz a raised cosine
+// 0.2 m off the axis, band-limited, with its reading at 40 degrees 12 dB
+// low; at 3000 MHz 0.6 m off the axis, aliased. The page names the one
+// suspect reading (its angle, its file, at its frequency) and no other,
+// and says which frequency is read from the samples, and why.
+TEST(ReportPage, SaysWhatWasNotReconstructed) {
+    e2e::TempDir dir;
+    kolva_plot::ComplexAmplitudeFile f;
+    f.directory = "BEAM";
+    for (int k = 0; k < 36; ++k) f.angles_deg.push_back(10.0 * k), f.heights_m.push_back(2);
+    const double deg = std::numbers::pi / 180;
+    for (const auto& [mhz, r] : {std::pair(1000.0, 0.2), std::pair(3000.0, 0.6)}) {
+        f.frequencies_mhz.push_back(mhz);
+        std::vector<std::complex<double>> row;
+        for (const double a : f.angles_deg) {
+            const double m = std::pow((1 + std::cos((a - 17.3) * deg)) / 2, 3);
+            const double kr = 2 * std::numbers::pi * mhz / 299.8 * r;
+            row.push_back(std::polar(m, kr * std::cos((a - 70) * deg)));
+        }
+        if (mhz == 1000) row[4] *= std::pow(10.0, -12.0 / 20); // 40 degrees
+        f.amplitudes.push_back(row);
+    }
+    dir.write("BEAM.TXT", plot_test::cmplxamp_bytes(f));
+    const plot_test::Outcome p = plot_test::run_plot(dir.path(), {"-o", "out", "BEAM.TXT"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::string page = dir.read("out/index.html");
+    const auto section = [&](int n) {
+        const std::size_t at = page.find("<section id=\"f" + std::to_string(n) + "\">");
+        return page.substr(at, page.find("</section>", at) - at);
+    };
+    const std::string first = section(1), second = section(2);
+    EXPECT_NE(first.find("Suspect reading at 1000 MHz: the angle 40.0\u00B0 (0400.DAT)"),
+              std::string::npos)
+        << first;
+    // 12 dB below what the band-limited others give there, as it was made.
+    std::smatch below;
+    ASSERT_TRUE(std::regex_search(first, below,
+                                  std::regex("\\(0400\\.DAT\\), ([0-9.]+) dB below the pattern")))
+        << first;
+    EXPECT_NEAR(std::stod(below[1]), 12, 0.1);
+    std::size_t suspects = 0;
+    for (std::size_t at = page.find("Suspect reading"); at != std::string::npos;
+         at = page.find("Suspect reading", at + 1)) {
+        ++suspects;
+    }
+    EXPECT_EQ(suspects, 1u);
+    EXPECT_NE(
+        second.find("<p class=\"warning not-reconstructed\">Not reconstructed: under-sampled"),
+        std::string::npos)
+        << second;
+    EXPECT_NE(second.find("<td class=\"method samples\""), std::string::npos);
+    EXPECT_NE(page.find("the measured samples (the pattern is not reconstructed, see the "
+                        "frequency) at 1000 MHz, 3000 MHz"),
+              std::string::npos);
+    // The plots say it too.
+    EXPECT_NE(dir.read("out/polar-002-3000MHz.svg").find("class=\"not-reconstructed\""),
+              std::string::npos);
+    EXPECT_NE(dir.read("out/polar-001-1000MHz.svg").find("class=\"suspect\" data-angle=\"40\""),
+              std::string::npos);
 }
 
 // Twenty-five frequencies: the row of links to their sections fills

@@ -26,6 +26,11 @@ namespace {
 using kolva_plot::ComplexAmplitudeFile;
 using Points = std::vector<std::pair<double, double>>;
 
+// The polar plot of frequency j with the figures kolva-plot gives it.
+std::string polar(const ComplexAmplitudeFile& f, std::size_t j, double floor_db) {
+    return kolva_plot::polar_svg(f, j, floor_db, kolva_plot::file_figures(f)[j]);
+}
+
 ComplexAmplitudeFile example() {
     std::string error;
     auto f = kolva_plot::read_cmplxamp(plot_test::example_file(), error);
@@ -104,7 +109,92 @@ TEST(ReportPlots, PhaseAndFitFollowTheModel) {
     // out to 111.6 degrees either side, so from 240 to 460 (100).
     EXPECT_NEAR(fit[0].front().first, p.front().first + dx * (240 - 170) / 5, 0.02);
     EXPECT_NEAR(fit[0].back().first, p.front().first + dx * (460 - 170) / 5, 0.02);
-    EXPECT_NE(svg.find("Phase centre 0.300 m from the axis towards 30.0\u00B0"), std::string::npos);
+    EXPECT_NE(
+        svg.find("Phase centre 0.300 \u00B1 0.000 m from the axis towards 30.0 \u00B1 0.0\u00B0"),
+        std::string::npos);
+}
+
+// The fit is drawn on the branch of the measured line, also where one point
+// lies far off it. A round pattern whose phase is that of a centre 5 rad
+// (k r) off the axis plus a third harmonic of 3.5 rad: on an even full
+// turn of nearly equal powers the harmonic is orthogonal to the fit's three
+// columns, so the fit is the centre's phase alone and leaves 200 degrees
+// at 0 degrees (more than half a turn). Each step of the phase stays under
+// a quarter turn (at most 15.5 rad per rad times 5 degrees), so the
+// centre is fitted.
+TEST(ReportPlots, PhaseFitOnTheTurnOfTheMeasuredLine) {
+    const double kr = 5, harmonic = 3.5, phi0 = 0.7, towards = 40;
+    const auto centre_phase = [&](double a) {
+        return phi0 + kr * std::cos((a - towards) * pattern_test::deg);
+    };
+    const auto phase = [&](double a) {
+        return centre_phase(a) + harmonic * std::cos(3 * a * pattern_test::deg);
+    };
+    ComplexAmplitudeFile f;
+    f.directory = "ROUND";
+    f.angles_deg = pattern_test::full_turn(5);
+    f.heights_m.assign(f.angles_deg.size(), 2);
+    f.frequencies_mhz = {300};
+    f.amplitudes.emplace_back();
+    // Powers 1 + 0.05 cos 6a: peaks at 0, 60, ... degrees, where the
+    // harmonic leaves 200 degrees, and weights that keep it orthogonal.
+    for (const double a : f.angles_deg) {
+        const double power = 1 + 0.05 * std::cos(6 * a * pattern_test::deg);
+        f.amplitudes[0].push_back(std::polar(std::sqrt(power), phase(a)));
+    }
+    f = written(f);
+    const auto figures = kolva_plot::file_figures(f);
+    ASSERT_TRUE(figures[0].centre);
+    const std::string svg = kolva_plot::phase_svg(f, 0, figures[0]);
+    const auto measured = all_points(svg, "class=\"phase\"");
+    const auto fit = all_points(svg, "class=\"phase-fit\"");
+    ASSERT_EQ(measured.size(), 1u);
+    ASSERT_EQ(fit.size(), 1u);
+    const Points& p = measured[0];
+    ASSERT_EQ(p.size(), 72u);
+    const double dx = (p.back().first - p.front().first) / 71;
+    // The scan's first angle: the one of the 72 for which the measured line
+    // is one straight line against the model's continuous phase, a larger
+    // phase higher up (y = a0 + b phase, b < 0, fitted by least squares).
+    const auto line_through = [&](double first, double& a0, double& b) {
+        std::vector<double> u;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            u.push_back(phase(first + 5.0 * static_cast<double>(i)) / pattern_test::deg);
+        }
+        double su = 0, sy = 0, suu = 0, suy = 0;
+        const double n = static_cast<double>(p.size());
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            su += u[i], sy += p[i].second, suu += u[i] * u[i], suy += u[i] * p[i].second;
+        }
+        b = (n * suy - su * sy) / (n * suu - su * su);
+        a0 = (sy - b * su) / n;
+        double worst = 0;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            worst = std::max(worst, std::fabs(p[i].second - (a0 + b * u[i])));
+        }
+        return b < 0 ? worst : 1e9;
+    };
+    double first = -1, a0 = 0, b = 0;
+    for (int k = 0; k < 72 && first < 0; ++k) {
+        if (line_through(5.0 * k, a0, b) < 0.02) first = 5.0 * k;
+    }
+    ASSERT_GE(first, 0) << "the measured line is the model's unwrapped phase";
+    // Where the two coincide both show: the fit is drawn over the measured
+    // line, wider than it and dashed, and the measured points over both.
+    const std::size_t line_at = svg.find("class=\"phase\""),
+                      fit_at = svg.find("class=\"phase-fit\""),
+                      point_at = svg.find("class=\"phase-point\"");
+    EXPECT_LT(line_at, fit_at);
+    EXPECT_LT(fit_at, point_at);
+    EXPECT_NE(point_at, std::string::npos);
+    EXPECT_GT(std::stod(plot_test::attribute(svg, "class=\"phase-fit\"", "stroke-width").value()),
+              std::stod(plot_test::attribute(svg, "class=\"phase\"", "stroke-width").value()));
+    EXPECT_TRUE(plot_test::attribute(svg, "class=\"phase-fit\"", "stroke-dasharray"));
+    ASSERT_GT(fit[0].size(), 100u);
+    for (const auto& [x, y] : fit[0]) {
+        const double angle = first + (x - p.front().first) / dx * 5;
+        EXPECT_NEAR(y, a0 + b * centre_phase(angle) / pattern_test::deg, 0.05) << angle;
+    }
 }
 
 // A main lobe that reaches past half a turn on one side of the peak: a
@@ -250,8 +340,8 @@ TEST(ReportPlots, RingLabelsOfThePatternNeverOnATrace) {
     const ComplexAmplitudeFile f = example();
     for (std::size_t j = 0; j < f.frequency_count(); ++j) {
         SCOPED_TRACE(j);
-        expect_labels_clear(kolva_plot::polar_svg(f, j, -40), {"pattern"}, 4);
-        expect_labels_clear(kolva_plot::polar_svg(f, j, -60), {"pattern"}, 3);
+        expect_labels_clear(polar(f, j, -40), {"pattern"}, 4);
+        expect_labels_clear(polar(f, j, -60), {"pattern"}, 3);
     }
     // A round pattern lies on the 0 dB ring all the way: that ring keeps no
     // label, the others do.
@@ -259,14 +349,15 @@ TEST(ReportPlots, RingLabelsOfThePatternNeverOnATrace) {
     round.shape = pattern_test::shapes()[3];
     const ComplexAmplitudeFile r =
         written(pattern_test::file_of({round}, pattern_test::full_turn(10)));
-    const std::string svg = kolva_plot::polar_svg(r, 0, -40);
+    const std::string svg = polar(r, 0, -40);
     expect_labels_clear(svg, {"pattern"}, 3);
     for (const Label& l : ring_labels(svg)) EXPECT_NE(l.text, "0 dB");
 }
 
 TEST(ReportPlots, RingLabelsOfOverlaysNeverOnATrace) {
     const ComplexAmplitudeFile f = example();
-    expect_labels_clear(kolva_plot::overlay_svg(f, -40), {"overlay"}, 4);
+    expect_labels_clear(kolva_plot::overlay_svg(f, -40, kolva_plot::file_figures(f)), {"overlay"},
+                        4);
     const kolva_plot::Comparison c = kolva_plot::compare(f, f);
     for (std::size_t j = 0; j < c.first.frequency_count(); ++j) {
         expect_labels_clear(kolva_plot::compare_polar_svg(c, j, -40, "A", "B"),
@@ -276,22 +367,83 @@ TEST(ReportPlots, RingLabelsOfOverlaysNeverOnATrace) {
 
 // ---- overlay and figures against frequency ----------------------------
 
-TEST(ReportPlots, OverlayHasEveryFrequencyInItsOwnColour) {
+// Each frequency's curve is the reconstruction its polar plot shows (the
+// example's cuts are band-limited), in a stroke of its own: no two alike in
+// colour and dash, each narrower than the one drawn before it, and the
+// legend draws each with its curve's stroke.
+TEST(ReportPlots, OverlayHasEveryFrequencyInItsOwnStroke) {
     const ComplexAmplitudeFile f = example();
-    const std::string svg = kolva_plot::overlay_svg(f, -40);
-    std::set<std::string> colours;
+    const std::string svg = kolva_plot::overlay_svg(f, -40, kolva_plot::file_figures(f));
+    std::set<std::pair<std::string, std::string>> strokes;
+    std::set<std::string> dashes; // so that they read apart without their colours too
+    double previous_width = 1e9;
     for (std::size_t j = 0; j < f.frequency_count(); ++j) {
-        const std::string marker = "class=\"overlay\" data-mhz=\"" +
-                                   kolva_plot::short_decimal(f.frequencies_mhz[j]) + "\"";
+        const std::string mhz = kolva_plot::short_decimal(f.frequencies_mhz[j]);
+        const std::string marker =
+            "class=\"overlay\" data-mhz=\"" + mhz + "\" data-method=\"modes\"";
         const auto pts = all_points(svg, marker);
         ASSERT_EQ(pts.size(), 1u) << marker;
-        EXPECT_EQ(pts[0].size(), 36u);
-        colours.insert(plot_test::attribute(svg, marker, "stroke").value_or(""));
-        EXPECT_NE(svg.find(kolva_plot::short_decimal(f.frequencies_mhz[j]) + " MHz</text>"),
-                  std::string::npos)
-            << "legend";
+        EXPECT_GE(pts[0].size(), 360u);
+        const std::string colour = plot_test::attribute(svg, marker, "stroke").value_or("");
+        const std::string dash = plot_test::attribute(svg, marker, "stroke-dasharray").value_or("");
+        strokes.insert({colour, dash});
+        dashes.insert(dash);
+        const double width = std::stod(plot_test::attribute(svg, marker, "stroke-width").value());
+        EXPECT_LT(width, previous_width);
+        previous_width = width;
+        // The legend's line, just before the frequency's text.
+        const std::size_t text = svg.find(">" + mhz + " MHz</text>");
+        ASSERT_NE(text, std::string::npos) << "legend";
+        const std::size_t line = svg.rfind("<line", text);
+        const std::string legend = svg.substr(line, svg.find('>', line) - line);
+        EXPECT_NE(legend.find("stroke=\"" + colour + "\""), std::string::npos) << legend;
+        EXPECT_EQ(legend.find("stroke-dasharray") != std::string::npos, !dash.empty()) << legend;
     }
-    EXPECT_EQ(colours.size(), f.frequency_count());
+    EXPECT_EQ(strokes.size(), f.frequency_count());
+    EXPECT_EQ(dashes.size(), 4u) << "four dash patterns among five frequencies";
+}
+
+// Two frequencies with the same pattern: the curves lie on one another all
+// the way round, and the rendered plot still shows both colours along them.
+TEST(ReportPlots, OverlayOfCurvesThatCoincideShowsBoth) {
+    if (!plot_test::have_renderer()) GTEST_SKIP() << "rsvg-convert is not installed";
+    pattern_test::Model m;
+    m.shape = pattern_test::shapes()[1];
+    pattern_test::Model n = m;
+    n.mhz = m.mhz + 1;
+    n.centre_m = m.centre_m * m.mhz / n.mhz; // the same phase too
+    const ComplexAmplitudeFile f =
+        written(pattern_test::file_of({m, n}, pattern_test::full_turn(10)));
+    const std::string svg = kolva_plot::overlay_svg(f, -40, kolva_plot::file_figures(f));
+    // Without the legend, which shows both colours anyway.
+    std::string curves_only = svg;
+    for (std::size_t at; (at = curves_only.find("<line x1=\"600")) != std::string::npos;) {
+        curves_only.erase(at, curves_only.find("/>", at) + 2 - at);
+    }
+    std::string error;
+    const auto img = plot_test::render(curves_only, error);
+    ASSERT_TRUE(img) << error;
+    const std::string colours[] = {plot_test::attribute(svg, "data-mhz=\"300\"", "stroke").value(),
+                                   plot_test::attribute(svg, "data-mhz=\"301\"", "stroke").value()};
+    ASSERT_NE(colours[0], colours[1]);
+    long seen[2] = {0, 0};
+    for (int y = 0; y < img->height; ++y) {
+        for (int x = 0; x < 590; ++x) {
+            const auto p = img->at(x, y);
+            for (int c = 0; c < 2; ++c) {
+                const int want[3] = {std::stoi(colours[c].substr(1, 2), nullptr, 16),
+                                     std::stoi(colours[c].substr(3, 2), nullptr, 16),
+                                     std::stoi(colours[c].substr(5, 2), nullptr, 16)};
+                seen[c] +=
+                    std::abs(p[0] - want[0]) + std::abs(p[1] - want[1]) + std::abs(p[2] - want[2]) <
+                    40;
+            }
+        }
+    }
+    // The cardioid's curve is some 1100 px long: each colour in full along
+    // more than a third of it.
+    EXPECT_GT(seen[0], 370) << colours[0];
+    EXPECT_GT(seen[1], 370) << colours[1];
 }
 
 // Each figure line goes through the figures of the table: y is one straight

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "plot/analysis.hpp"
 #include "plot/levels.hpp"
 #include "plot/plots.hpp"
 #include "plot/text.hpp"
@@ -17,6 +19,11 @@
 namespace {
 
 using kolva_plot::ComplexAmplitudeFile;
+
+// The polar plot of frequency j with the figures kolva-plot gives it.
+std::string polar(const ComplexAmplitudeFile& f, std::size_t j, double floor_db) {
+    return kolva_plot::polar_svg(f, j, floor_db, kolva_plot::file_figures(f)[j]);
+}
 
 ComplexAmplitudeFile example() {
     std::string error;
@@ -31,46 +38,203 @@ double number(const std::string& svg, const std::string& marker, const std::stri
     return v ? std::stod(*v) : NAN;
 }
 
-// Every point of the pattern of every frequency of the example, turned back
-// into angle and level.
-TEST(Plots, PolarPointsAreTheFilesLevels) {
+// The frame's constants as the plot states them: the centre and the radius
+// of the 0 dB ring.
+struct Frame {
+    double cx, cy, outer, floor_db;
+    double radius(double db) const { return outer * std::max(0.0, db - floor_db) / -floor_db; }
+    // The angle clockwise from the top, in [0, 360), and the radius of a point.
+    std::pair<double, double> polar_of(std::pair<double, double> p) const {
+        const double dx = p.first - cx, dy = cy - p.second;
+        double a = std::atan2(dx, dy) * 180 / std::numbers::pi;
+        if (a < 0) a += 360;
+        return {a, std::hypot(dx, dy)};
+    }
+};
+
+Frame frame_of(const std::string& svg, double floor_db) {
+    const std::string ring = "class=\"ring\" data-db=\"0\"";
+    return {number(svg, ring, "cx"), number(svg, ring, "cy"), number(svg, ring, "r"), floor_db};
+}
+
+// The centres of the circles of a class, in document order.
+std::vector<std::pair<double, double>> circles(const std::string& svg, const std::string& cls) {
+    std::vector<std::pair<double, double>> out;
+    const std::regex c("<circle cx=\"([-0-9.]+)\" cy=\"([-0-9.]+)\" r=\"[0-9.]+\" class=\"" + cls +
+                       "\"");
+    for (std::sregex_iterator it(svg.begin(), svg.end(), c), end; it != end; ++it) {
+        out.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    }
+    return out;
+}
+
+// Every measured angle of every frequency of the example is a dot, turned
+// back into angle and level: the file's levels, all relative to one 0 dB no
+// lower than the largest of them (the peak of the pattern between them).
+TEST(Plots, PolarDotsAreTheFilesLevels) {
     const ComplexAmplitudeFile f = example();
     ASSERT_EQ(f.frequency_count(), 5u);
     for (const double floor_db : {-40.0, -25.0}) {
         for (std::size_t j = 0; j < f.frequency_count(); ++j) {
             SCOPED_TRACE(::testing::Message() << "frequency " << j << " floor " << floor_db);
-            const std::string svg = kolva_plot::polar_svg(f, j, floor_db);
-            const std::string ring = "class=\"ring\" data-db=\"0\"";
-            const double cx = number(svg, ring, "cx");
-            const double cy = number(svg, ring, "cy");
-            const double outer = number(svg, ring, "r");
-            EXPECT_NE(svg.find("<polygon class=\"pattern\""), std::string::npos) << "closed";
-            const auto points = plot_test::points_of(
-                plot_test::attribute(svg, "class=\"pattern\"", "points").value_or(""));
-            ASSERT_EQ(points.size(), 36u);
-
+            const std::string svg = polar(f, j, floor_db);
+            const Frame fr = frame_of(svg, floor_db);
+            const auto dots = circles(svg, "sample");
+            ASSERT_EQ(dots.size(), 36u);
             double largest = 0;
             for (std::size_t k = 0; k < 36; ++k)
                 largest = std::max(largest, std::abs(f.amplitudes[j][k]));
-            double widest = 0;
+            // The largest sample fixes the 0 dB: it lies `below` under it.
+            std::size_t top = 0;
+            for (std::size_t k = 0; k < 36; ++k)
+                if (std::abs(f.amplitudes[j][k]) == largest) top = k;
+            const double below = (fr.polar_of(dots[top]).second - fr.outer) / fr.outer * -floor_db;
+            EXPECT_LE(below, 1e-3);
+            EXPECT_GT(below, -0.5);
             for (std::size_t k = 0; k < 36; ++k) {
-                const double db = 20 * std::log10(std::abs(f.amplitudes[j][k]) / largest);
-                const double expected_r = outer * std::max(0.0, db - floor_db) / -floor_db;
-                const double dx = points[k].first - cx;
-                const double dy = cy - points[k].second;
-                const double r = std::hypot(dx, dy);
-                EXPECT_NEAR(r, expected_r, 0.01) << "series " << k + 1;
-                widest = std::max(widest, r);
+                const double db = 20 * std::log10(std::abs(f.amplitudes[j][k]) / largest) + below;
+                const auto [angle, r] = fr.polar_of(dots[k]);
+                EXPECT_NEAR(r, fr.radius(db), 0.015) << "series " << k + 1;
                 if (r > 10) {
-                    // Clockwise from the top.
-                    double angle = std::atan2(dx, dy) * 180 / std::numbers::pi;
-                    if (angle < -0.01) angle += 360;
                     EXPECT_NEAR(angle, f.angles_deg[k], 0.05) << "series " << k + 1;
                 }
             }
-            EXPECT_NEAR(widest, outer, 0.01) << "the maximum lies on the 0 dB ring";
         }
     }
+}
+
+// A beam whose magnitude is known in closed form: a raised cosine
+// ((1 + cos(a - beta)) / 2)^p turned to beta, with the phase of a centre
+// r metres off the axis. It is a finite trigonometric series, so that a
+// full turn of enough angles determines it; its peak is at beta, and its
+// half-power edges where ((1 + cos t) / 2)^(2p) = 1/2.
+struct RaisedCosine {
+    double beta_deg, p = 3, mhz = 1000, r_m = 0.2, towards_deg = 70;
+    double level_db(double a) const {
+        return 20 * p * std::log10((1 + std::cos((a - beta_deg) * std::numbers::pi / 180)) / 2);
+    }
+    double half_power_offset_deg() const {
+        return std::acos(2 * std::pow(2.0, -1 / (2 * p)) - 1) * 180 / std::numbers::pi;
+    }
+    ComplexAmplitudeFile file(double step) const {
+        ComplexAmplitudeFile f;
+        f.directory = "BEAM";
+        f.frequencies_mhz = {mhz};
+        for (double a = 0; a < 360 - 1e-9; a += step) f.angles_deg.push_back(a);
+        f.heights_m.assign(f.angles_deg.size(), 2);
+        const double kr = 2 * std::numbers::pi * mhz / 299.8 * r_m;
+        std::vector<std::complex<double>> row;
+        for (const double a : f.angles_deg) {
+            const double m = std::pow(10.0, level_db(a) / 20);
+            row.push_back(std::polar(m, kr * std::cos((a - towards_deg) * std::numbers::pi / 180)));
+        }
+        f.amplitudes = {row};
+        std::string error;
+        auto back = kolva_plot::read_cmplxamp(plot_test::cmplxamp_bytes(f), error);
+        EXPECT_TRUE(back) << error;
+        return back.value_or(ComplexAmplitudeFile{});
+    }
+};
+
+// How far a point read back from the plot may lie from the formula's radius
+// at its angle: 0.03 px for the level, plus what the angle's uncertainty
+// (coordinates to 0.01 px, so 0.01 / r rad) moves the radius where the
+// level changes fast.
+double on_curve(const Frame& fr, const RaisedCosine& m, double angle, double r) {
+    const double d = 0.01 / r * 180 / std::numbers::pi;
+    return 0.03 +
+           std::fabs(fr.radius(m.level_db(angle + d)) - fr.radius(m.level_db(angle - d))) / 2;
+}
+
+// Where the pattern is reconstructed, the curve is the continuous pattern:
+// every vertex lies at the formula's level for its angle, relative to the
+// formula's peak, the vertices close enough together to draw it smooth;
+// the peak is ringed at the formula's peak and the dashed edges stand at
+// its half-power angles; the dots lie on the curve. Peaks between the
+// measured angles, and across 0/360 degrees.
+TEST(Plots, PolarCurveIsTheContinuousPattern) {
+    for (const double beta : {17.3, 355.5, 184.2}) {
+        SCOPED_TRACE(beta);
+        const RaisedCosine m{beta};
+        const ComplexAmplitudeFile f = m.file(10);
+        const std::string svg = polar(f, 0, -40);
+        const Frame fr = frame_of(svg, -40);
+        ASSERT_NE(svg.find("<polygon class=\"pattern\" data-method=\"modes\""), std::string::npos);
+        const auto curve = plot_test::points_of(
+            plot_test::attribute(svg, "class=\"pattern\"", "points").value_or(""));
+        ASSERT_GE(curve.size(), 360u);
+        double previous = -1, widest_step = 0;
+        for (const auto& pt : curve) {
+            const auto [angle, r] = fr.polar_of(pt);
+            // Near the centre the direction of a point, read back from its
+            // coordinates, is vague: there only the level counts.
+            if (previous >= 0 && r > 30) widest_step = std::max(widest_step, angle - previous);
+            previous = r > 30 ? angle : -1;
+            if (r < 1) continue; // the centre: at or below the floor
+            EXPECT_NEAR(r, fr.radius(m.level_db(angle)), on_curve(fr, m, angle, r)) << angle;
+        }
+        EXPECT_LE(widest_step, 1 + 0.02) << "drawn in steps of at most a degree";
+
+        const auto peak = circles(svg, "peak-mark");
+        ASSERT_EQ(peak.size(), 1u);
+        const double rad = std::numbers::pi / 180;
+        EXPECT_NEAR(peak[0].first, fr.cx + fr.outer * std::sin(beta * rad), 0.2);
+        EXPECT_NEAR(peak[0].second, fr.cy - fr.outer * std::cos(beta * rad), 0.2);
+
+        const std::regex edge(
+            "<line class=\"beam-edge\" data-angle=\"([0-9.]+)\" x1=\"([-0-9.]+)\" "
+            "y1=\"([-0-9.]+)\" x2=\"([-0-9.]+)\" y2=\"([-0-9.]+)\"");
+        std::vector<double> edges;
+        for (std::sregex_iterator it(svg.begin(), svg.end(), edge), end; it != end; ++it) {
+            const double a = std::stod((*it)[1]);
+            edges.push_back(a);
+            EXPECT_NEAR(std::stod((*it)[2]), fr.cx, 0.01);
+            EXPECT_NEAR(std::stod((*it)[3]), fr.cy, 0.01);
+            EXPECT_NEAR(std::stod((*it)[4]), fr.cx + fr.outer * std::sin(a * rad), 0.01);
+            EXPECT_NEAR(std::stod((*it)[5]), fr.cy - fr.outer * std::cos(a * rad), 0.01);
+        }
+        ASSERT_EQ(edges.size(), 2u);
+        const double h = m.half_power_offset_deg();
+        const double lo = std::fmod(beta - h + 360, 360), hi = std::fmod(beta + h, 360);
+        EXPECT_NEAR(std::remainder(edges[0] - lo, 360.0), 0, 0.05);
+        EXPECT_NEAR(std::remainder(edges[1] - hi, 360.0), 0, 0.05);
+
+        const auto dots = circles(svg, "sample");
+        ASSERT_EQ(dots.size(), 36u);
+        for (const auto& d : dots) {
+            const auto [angle, r] = fr.polar_of(d);
+            if (r > 1) {
+                EXPECT_NEAR(r, fr.radius(m.level_db(angle)), on_curve(fr, m, angle, r)) << angle;
+            }
+        }
+        EXPECT_EQ(svg.find("class=\"not-reconstructed\""), std::string::npos);
+    }
+}
+
+// An antenna 0.6 m off the axis at 3 GHz measured every 10 degrees: its
+// phase turns by more than half a turn between neighbours, the cut is
+// aliased and no curve is made up between the angles. The line joins the
+// measured angles, each at its level, and the plot says why.
+TEST(Plots, PolarOfAnAliasedCutJoinsTheSamples) {
+    const RaisedCosine m{43, 2, 3000, 0.6};
+    const ComplexAmplitudeFile f = m.file(10);
+    const std::string svg = polar(f, 0, -40);
+    const Frame fr = frame_of(svg, -40);
+    ASSERT_NE(svg.find("<polygon class=\"pattern\" data-method=\"samples\""), std::string::npos);
+    const auto curve =
+        plot_test::points_of(plot_test::attribute(svg, "class=\"pattern\"", "points").value_or(""));
+    ASSERT_EQ(curve.size(), 36u);
+    // 0 dB is the largest sample, at 40 degrees, 3 degrees off the peak.
+    const double largest = m.level_db(40);
+    for (std::size_t k = 0; k < 36; ++k) {
+        const auto [angle, r] = fr.polar_of(curve[k]);
+        EXPECT_NEAR(r, fr.radius(m.level_db(10.0 * static_cast<double>(k)) - largest), 0.015) << k;
+        if (r > 1) {
+            EXPECT_NEAR(angle, 10.0 * static_cast<double>(k), 0.05);
+        }
+    }
+    EXPECT_NE(svg.find("class=\"not-reconstructed\""), std::string::npos);
+    EXPECT_NE(svg.find("Not reconstructed"), std::string::npos);
 }
 
 // The height-gain lines: heights and levels map linearly onto x and y, and a
@@ -165,20 +329,17 @@ std::vector<Render> renders() {
     const std::string blue = "#1f4e9c";
     const std::string first_line = "#1f77b4";
     return {
-        {"ExamplePolar", kolva_plot::polar_svg(dipole, 0, -40), blue},
+        {"ExamplePolar", polar(dipole, 0, -40), blue},
         {"ExampleHeightGain", kolva_plot::height_gain_svg(dipole, 0, -40), first_line},
-        {"ExamplePolarFloor100", kolva_plot::polar_svg(dipole, 4, -100), blue},
-        {"OneSeries", kolva_plot::polar_svg(file_of({90}, {2}), 0, -40), blue},
-        {"HalfCircle",
-         kolva_plot::polar_svg(file_of(every(5, 181), std::vector<double>(37, 2)), 0, -40), blue},
+        {"ExamplePolarFloor100", polar(dipole, 4, -100), blue},
+        {"OneSeries", polar(file_of({90}, {2}), 0, -40), blue},
+        {"HalfCircle", polar(file_of(every(5, 181), std::vector<double>(37, 2)), 0, -40), blue},
         {"NameToEscape",
-         kolva_plot::polar_svg(
-             file_of(every(30, 360), std::vector<double>(12, 2), "A&B<C>\"D\"'E'\xE9"), 0, -40),
+         polar(file_of(every(30, 360), std::vector<double>(12, 2), "A&B<C>\"D\"'E'\xE9"), 0, -40),
          blue},
         {"ManyHeightCurves", kolva_plot::height_gain_svg(many, 0, -40), first_line},
         // The longest name kolva takes, 68 characters.
-        {"LongNamePolar", kolva_plot::polar_svg(file_of({0, 180}, {1, 1}, long_name), 0, -40),
-         blue},
+        {"LongNamePolar", polar(file_of({0, 180}, {1, 1}, long_name), 0, -40), blue},
         {"LongNameHeightGain",
          kolva_plot::height_gain_svg(file_of({0, 0, 0}, {1, 0.5, 1.5}, long_name), 0, -40),
          first_line},
@@ -212,20 +373,20 @@ TEST_P(Rendered, DrawsCurveAndTitleWithinTheEdges) {
         }
     }
     const double area = static_cast<double>(img->width) * img->height;
-    EXPECT_GT(ink / area, 0.02) << "hardly anything drawn";
-    EXPECT_LT(ink / area, 0.6) << "mostly ink";
+    EXPECT_GT(static_cast<double>(ink) / area, 0.02) << "hardly anything drawn";
+    EXPECT_LT(static_cast<double>(ink) / area, 0.6) << "mostly ink";
     EXPECT_GT(curve, 50) << "the curve's colour is missing";
     EXPECT_GT(title, 150) << "no title";
     EXPECT_EQ(edge, 0) << "something runs off the edge";
 }
 
 INSTANTIATE_TEST_SUITE_P(Plots, Rendered, ::testing::ValuesIn(renders()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& suite) { return std::string(suite.param.name); });
 
 TEST(Plots, NamesInTitles) {
     // Not UTF-8: a DOS name byte is taken as Latin-1; the specials are escaped.
-    const std::string dos = kolva_plot::polar_svg(
-        file_of({0, 90, 180, 270}, {1, 1, 1, 1}, "A&B<C>\"D\"'E'\xE9"), 0, -40);
+    const std::string dos =
+        polar(file_of({0, 90, 180, 270}, {1, 1, 1, 1}, "A&B<C>\"D\"'E'\xE9"), 0, -40);
     EXPECT_NE(
         dos.find(">A&amp;B&lt;C&gt;&quot;D&quot;&#39;E&#39;\xC3\xA9 \u2014 433.92 MHz</text>"),
         std::string::npos);
@@ -236,12 +397,12 @@ TEST(Plots, NamesInTitles) {
 }
 
 TEST(Plots, OpenAndClosedCurves) {
-    EXPECT_NE(kolva_plot::polar_svg(file_of(every(5, 181), std::vector<double>(37, 2)), 0, -40)
-                  .find("<polyline class=\"pattern\""),
+    EXPECT_NE(polar(file_of(every(5, 181), std::vector<double>(37, 2)), 0, -40)
+                  .find("<polyline class=\"pattern\" data-method=\"samples\""),
               std::string::npos);
-    EXPECT_NE(kolva_plot::polar_svg(file_of({0, 90, 180, 270}, {1, 1, 1, 1}), 0, -40)
-                  .find("<polygon class=\"pattern\""),
-              std::string::npos);
+    EXPECT_NE(
+        polar(file_of({0, 90, 180, 270}, {1, 1, 1, 1}), 0, -40).find("<polygon class=\"pattern\""),
+        std::string::npos);
 }
 
 } // namespace

@@ -200,8 +200,7 @@ int input_file(std::string_view input) {
 // input (a poll or a read), as /proc shows it to its parent. Where the
 // system call cannot be seen, true when the process sleeps at all: once its
 // console has shown a prompt, the program sleeps nowhere else.
-bool waiting_for_input(int pid) {
-    const std::string proc = "/proc/" + std::to_string(pid);
+bool sits_in_input_wait(const std::string& proc) {
     const std::string call = read_file(proc + "/syscall");
     if (!call.empty() && call[0] >= '0' && call[0] <= '9') {
         const long number = std::strtol(call.c_str(), nullptr, 10);
@@ -220,6 +219,25 @@ bool waiting_for_input(int pid) {
     // "pid (name) state ...": the name may hold blanks and parentheses.
     const auto close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+}
+
+bool waiting_for_input(int pid) {
+    return sits_in_input_wait("/proc/" + std::to_string(pid));
+}
+
+std::string thread_dir(pid_t tid) {
+    return "/proc/self/task/" + std::to_string(tid);
+}
+
+// Polls `ready` every millisecond for at most ten seconds.
+template <typename Ready>
+bool await(Ready ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 } // namespace
@@ -370,6 +388,28 @@ Outcome run_kolva_watched(const std::string& cwd, std::string_view input, int se
     ::close(out[0]);
     reap(pid, o);
     return o;
+}
+
+pid_t this_thread_id() {
+    return static_cast<pid_t>(::syscall(SYS_gettid));
+}
+
+bool thread_waiting_for_input(pid_t tid) {
+    return sits_in_input_wait(thread_dir(tid));
+}
+
+bool await_thread_waiting_for_input(pid_t tid) {
+    return await([tid] { return thread_waiting_for_input(tid); });
+}
+
+bool await_signals_taken(pid_t tid) {
+    return await([tid] {
+        const std::string status = read_file(thread_dir(tid) + "/status");
+        const auto at = status.find("SigPnd:");
+        if (at == std::string::npos) return false;
+        const std::string mask = status.substr(at + 7, status.find('\n', at) - at - 7);
+        return mask.find_first_not_of("\t 0") == std::string::npos;
+    });
 }
 
 } // namespace e2e

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "support/antenna.hpp"
 
 namespace e2e {
@@ -95,6 +97,22 @@ Outcome run_kolva_interrupted(const std::string& cwd, std::string_view before,
 // (its Outcome then shows SIGKILL).
 Outcome run_kolva_watched(const std::string& cwd, std::string_view input, int seconds = 10);
 
+// ---- Threads of a test that wait for input ----
+
+// The calling thread's id, for the waits below.
+pid_t this_thread_id();
+// Whether the thread `tid` of this process sits in the system call that
+// waits for input, a read or a poll, as /proc shows it now.
+bool thread_waiting_for_input(pid_t tid);
+// Waits (at most ten seconds) until the thread `tid` of this process sits in
+// the system call that waits for input, a read or a poll, as /proc shows
+// it: a test's other thread then knows the wait has begun. False when it
+// did not begin in time.
+bool await_thread_waiting_for_input(pid_t tid);
+// Waits (at most ten seconds) until no signal is pending for the thread
+// `tid`: a signal sent to it has been taken.
+bool await_signals_taken(pid_t tid);
+
 // ---- Inspecting results ----
 
 // Every file under `root` (relative path -> bytes); directories show as "<dir>".
@@ -103,8 +121,10 @@ std::map<std::string, std::string> snapshot(const std::string& root);
 // a bare LF appears.
 std::optional<std::vector<std::string>> split_records(std::string_view text);
 // True when `tail` is exactly one run-time error report line matching the
-// regular expression `report` followed by exactly one statement trace line.
-bool is_error_report(std::string_view tail, std::string_view report);
+// regular expression `report` followed by exactly one statement trace line,
+// that of the statement `number` of `unit`.
+bool is_error_report(std::string_view tail, std::string_view report, std::string_view unit,
+                     int number);
 
 // ---- Inputs a run must leave alone ----
 

@@ -86,10 +86,14 @@ std::optional<std::vector<std::string>> split_records(std::string_view text) {
     return out;
 }
 
-bool is_error_report(std::string_view tail, std::string_view report) {
-    const std::regex pattern("(" + std::string(report) +
-                             ")\r\n - Executing line [0-9]+ in file [^\r\n]+\r\n");
-    return std::regex_match(tail.begin(), tail.end(), pattern);
+bool is_error_report(std::string_view tail, std::string_view report, std::string_view unit,
+                     int number) {
+    const std::string trace =
+        " - Executing line " + std::to_string(number) + " in file " + std::string(unit) + "\r\n";
+    if (!tail.ends_with(trace)) return false;
+    const std::regex pattern("(" + std::string(report) + ")\r\n");
+    const std::string_view head = tail.substr(0, tail.size() - trace.size());
+    return std::regex_match(head.begin(), head.end(), pattern);
 }
 
 } // namespace e2e

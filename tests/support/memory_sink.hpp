@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/test_statement.hpp"
 #include "textio/record.hpp"
 
 namespace testing_support {
@@ -16,7 +17,7 @@ using Records = std::vector<std::string>;
 
 struct MemorySink final : textio::RecordSink {
     Records records;
-    void put_record(std::string_view text, std::source_location) override {
+    void put_record(std::string_view text, const textio::Statement&) override {
         records.emplace_back(text);
     }
 };
@@ -24,11 +25,11 @@ struct MemorySink final : textio::RecordSink {
 struct FormingSink final : textio::RecordSink {
     Records records;
     char room[textio::record_length];
-    void put_record(std::string_view text, std::source_location) override {
+    void put_record(std::string_view text, const textio::Statement&) override {
         records.emplace_back(text);
     }
-    char* room_for_record(std::size_t, std::source_location) override { return room; }
-    void put_formed(std::size_t width, std::source_location) override {
+    char* room_for_record(std::size_t, const textio::Statement&) override { return room; }
+    void put_formed(std::size_t width, const textio::Statement&) override {
         records.emplace_back(room, width);
     }
 };

@@ -2,6 +2,7 @@
 // report lines and the numbers of CMPLXAMP.TXT. Downstream programs read them
 // by columns, so each case states whole records, and the same layouts through
 // the general write must give the same records.
+#include "support/test_statement.hpp"
 #include "textio/compiled_layout.hpp"
 
 #include <complex>
@@ -28,7 +29,7 @@ std::string right(std::string text, std::size_t width) {
 
 Records general(std::span<const Item> layout, const std::vector<Value>& values) {
     MemorySink sink;
-    write_formatted(sink, layout, values);
+    write_formatted(sink, layout, values, testing_support::test_statement);
     return sink.records;
 }
 
@@ -41,12 +42,15 @@ constexpr Item three_narrow[] = {rep(3, F(5, 1))};
 
 TEST(CompiledLayout, EveryFieldAtItsColumn) {
     MemorySink sink;
-    write_formatted<echo_line>(sink, {12, 150.125, -35.5, 179.25, 80.0, -0.005});
-    write_formatted<report_line>(sink, {100, 0.125, -90.0, 359.996});
-    write_formatted<frequency_record>(sink, {2450.5});
-    write_formatted<framed>(sink, {7, 2.5, -0.125});
+    write_formatted<echo_line>(sink, {12, 150.125, -35.5, 179.25, 80.0, -0.005},
+                               testing_support::test_statement);
+    write_formatted<report_line>(sink, {100, 0.125, -90.0, 359.996},
+                                 testing_support::test_statement);
+    write_formatted<frequency_record>(sink, {2450.5}, testing_support::test_statement);
+    write_formatted<framed>(sink, {7, 2.5, -0.125}, testing_support::test_statement);
     // The fields that do not fit, and zero rounded from a negative value.
-    write_formatted<report_line>(sink, {123456, 12345.5, -0.001, 1e7});
+    write_formatted<report_line>(sink, {123456, 12345.5, -0.001, 1e7},
+                                 testing_support::test_statement);
     EXPECT_EQ(sink.records,
               (Records{"  12   150.125   -35.50000000   179.25000000     80.00     -0.01",
                        "  100   0.13   -90.00   360.00", "2450.5000000000  MHz",
@@ -61,12 +65,14 @@ TEST(CompiledLayout, RecordsFormedInTheChannelsBufferAreTheSame) {
     const double values[] = {0.0, -0.005, 1.0 / 3.0, -2.5e-11, 179.996, 1e9, -7e15};
     for (const double v : values) {
         for (auto* sink : {static_cast<RecordSink*>(&whole), static_cast<RecordSink*>(&formed)}) {
-            write_formatted<echo_line>(*sink, {7, v, -v, v / 7.0, v * 3.0, 360.0 - v});
-            write_formatted<report_line>(*sink, {99999, v, v, -v});
-            write_formatted<frequency_record>(*sink, {v});
-            write_formatted<framed>(*sink, {-12, v, v / 3.0});
+            write_formatted<echo_line>(*sink, {7, v, -v, v / 7.0, v * 3.0, 360.0 - v},
+                                       testing_support::test_statement);
+            write_formatted<report_line>(*sink, {99999, v, v, -v}, testing_support::test_statement);
+            write_formatted<frequency_record>(*sink, {v}, testing_support::test_statement);
+            write_formatted<framed>(*sink, {-12, v, v / 3.0}, testing_support::test_statement);
             const double row[] = {v, -v, v / 7.0, 1.0, v, v * v, -1.0};
-            write_formatted<five_numbers>(*sink, std::span<const double>(row));
+            write_formatted<five_numbers>(*sink, std::span<const double>(row),
+                                          testing_support::test_statement);
         }
     }
     ASSERT_FALSE(whole.records.empty());
@@ -87,10 +93,11 @@ TEST(CompiledLayout, SameRecordsAsTheGeneralWrite) {
         MemorySink sink;
         const std::int32_t j = i % 3 ? integer() : i;
         const double v[] = {value(), value(), value(), value(), value()};
-        write_formatted<echo_line>(sink, {j, v[0], v[1], v[2], v[3], v[4]});
-        write_formatted<report_line>(sink, {j, v[0], v[1], v[2]});
-        write_formatted<frequency_record>(sink, {v[3]});
-        write_formatted<framed>(sink, {j, v[4], v[0]});
+        write_formatted<echo_line>(sink, {j, v[0], v[1], v[2], v[3], v[4]},
+                                   testing_support::test_statement);
+        write_formatted<report_line>(sink, {j, v[0], v[1], v[2]}, testing_support::test_statement);
+        write_formatted<frequency_record>(sink, {v[3]}, testing_support::test_statement);
+        write_formatted<framed>(sink, {j, v[4], v[0]}, testing_support::test_statement);
         Records want = general(echo_line, {j, v[0], v[1], v[2], v[3], v[4]});
         for (const Records& more :
              {general(report_line, {j, v[0], v[1], v[2]}), general(frequency_record, {v[3]}),
@@ -132,7 +139,8 @@ TEST(CompiledLayout, EveryCountOfDecimalsTakesItsOwnWriter) {
     std::string want;
     for (const char* field : fields) want += right(field, 20);
     MemorySink sink;
-    write_formatted<all_decimals>(sink, {v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v});
+    write_formatted<all_decimals>(sink, {v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v},
+                                  testing_support::test_statement);
     EXPECT_EQ(sink.records, Records{want});
 }
 
@@ -151,7 +159,7 @@ TEST(CompiledLayout, RepeatedFieldOverAsManyRecordsAsTheValuesFill) {
         }
         if (count == 0) want.emplace_back();
         MemorySink sink;
-        write_formatted<five_numbers>(sink, values);
+        write_formatted<five_numbers>(sink, values, testing_support::test_statement);
         EXPECT_EQ(sink.records, want);
         EXPECT_EQ(sink.records,
                   general(five_numbers, std::vector<Value>(values.begin(), values.end())));
@@ -176,7 +184,8 @@ TEST(CompiledLayout, RepeatedFieldOverAsManyRecordsAsTheValuesFill) {
         }
         if (count == 0) want.emplace_back();
         MemorySink sink;
-        write_formatted<five_numbers>(sink, std::span<const std::complex<double>>(values));
+        write_formatted<five_numbers>(sink, std::span<const std::complex<double>>(values),
+                                      testing_support::test_statement);
         EXPECT_EQ(sink.records, want);
         EXPECT_EQ(sink.records,
                   general(five_numbers, std::vector<Value>(values.begin(), values.end())));
@@ -184,7 +193,7 @@ TEST(CompiledLayout, RepeatedFieldOverAsManyRecordsAsTheValuesFill) {
     // A narrow field: the dropped leading zero, the asterisks.
     MemorySink sink;
     const double narrow[] = {-0.25, 1234.5, 0.04, -12.25};
-    write_formatted<three_narrow>(sink, narrow);
+    write_formatted<three_narrow>(sink, narrow, testing_support::test_statement);
     EXPECT_EQ(sink.records, (Records{" -0.3*****  0.0", "-12.3"}));
 }
 

@@ -1,6 +1,7 @@
 // The operator's console: what reaches the screen before the program waits,
 // the pause after twenty report lines, Ctrl-Z at the prompt, and the
 // run-time error report behind the lines already written.
+#include "support/test_statement.hpp"
 #include "textio/console.hpp"
 
 #include <chrono>
@@ -77,11 +78,11 @@ protected:
     std::string read_line(ReadError expected = ReadError::none) {
         char record[record_length];
         int length = 0;
-        EXPECT_EQ(console_->get_record(record, length, std::source_location::current()), expected);
+        EXPECT_EQ(console_->get_record(record, length, testing_support::test_statement), expected);
         return std::string(record,
                            static_cast<std::size_t>(expected == ReadError::none ? length : 0));
     }
-    void put(std::string_view text) { console_->put_record(text, std::source_location::current()); }
+    void put(std::string_view text) { console_->put_record(text, testing_support::test_statement); }
 
     int in_read_ = -1;
     int in_write_ = -1;
@@ -154,14 +155,14 @@ TEST_F(ConsoleTest, ManyRecordsReachTheScreenInOrder) {
         put(line);
         expected += line + "\r\n";
     }
-    console_->flush();
+    console_->flush(testing_support::test_statement);
     EXPECT_EQ(screen(), expected);
 }
 
 TEST_F(ConsoleTest, ReportFollowsTheLinesAlreadyWritten) {
     put("COULD NOT FIND FILE:");
     RunReport report;
-    const auto read_statement = std::source_location::current();
+    constexpr Statement read_statement{"console_test.cpp", 310};
     try {
         raise_report("IO", 9, "system file error - ", "end of file", read_statement);
     } catch (const RunReport& r) {
@@ -169,9 +170,7 @@ TEST_F(ConsoleTest, ReportFollowsTheLinesAlreadyWritten) {
     }
     console_->write_report(report);
     EXPECT_EQ(screen(), "COULD NOT FIND FILE:\r\n*ERR* IO-09 system file error - end of file\r\n"
-                        " - Executing line " +
-                            std::to_string(read_statement.line()) +
-                            " in file console_test.cpp\r\n");
+                        " - Executing line 310 in file console_test.cpp\r\n");
 }
 
 TEST(ConsoleOutput, ConsoleThatNoLongerTakesOutputEndsTheRunOnceAndIsThenLeftAlone) {
@@ -183,9 +182,9 @@ TEST(ConsoleOutput, ConsoleThatNoLongerTakesOutputEndsTheRunOnceAndIsThenLeftAlo
     ASSERT_EQ(::pipe(in), 0);
     ::close(in[1]);
     auto console = std::make_unique<Console>(in[0], fds[1]);
-    console->put_record("OK", std::source_location::current());
+    console->put_record("OK", testing_support::test_statement);
     try {
-        console->flush();
+        console->flush(testing_support::test_statement);
         ADD_FAILURE() << "no report";
     } catch (const RunReport& r) {
         EXPECT_EQ(std::string_view(r.group, 2), "IO");
@@ -194,8 +193,8 @@ TEST(ConsoleOutput, ConsoleThatNoLongerTakesOutputEndsTheRunOnceAndIsThenLeftAlo
         // The report itself cannot fail in a way the run could notice.
         EXPECT_NO_THROW(console->write_report(r));
     }
-    console->put_record("more", std::source_location::current());
-    EXPECT_NO_THROW(console->flush());
+    console->put_record("more", testing_support::test_statement);
+    EXPECT_NO_THROW(console->flush(testing_support::test_statement));
     EXPECT_NO_THROW(console->flush_quietly());
     console.reset();
     ::close(fds[1]);

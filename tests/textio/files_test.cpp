@@ -2,6 +2,8 @@
 // DOS machines and from elsewhere (CR LF or LF, Ctrl-Z padding, a missing
 // last line end, overlong lines), and CMPLXAMP.TXT written over an existing
 // file.
+#include "support/e2e.hpp"
+#include "support/test_statement.hpp"
 #include "textio/files.hpp"
 
 #include <cstdlib>
@@ -40,16 +42,6 @@ int open_descriptors() {
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/kolva-files-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     // Creates the file and returns its path as the program hands it over.
     std::string put(const std::string& name, std::string_view bytes) {
         std::ofstream(dir_ / name, std::ios::binary)
@@ -62,7 +54,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path dir_;
+    e2e::TempDir temp_;
+    fs::path dir_{temp_.path()};
     // The directory listings are kept for a whole run; each test is a run,
     // which lists the folder when it first opens a file in it.
     HostFs host_;
@@ -74,7 +67,7 @@ Records read_until_failure(InputFile& file, ReadError& last) {
     char record[record_length];
     for (;;) {
         int length = -1;
-        last = file.get_record(record, length, std::source_location::current());
+        last = file.get_record(record, length, testing_support::test_statement);
         if (last != ReadError::none) return records;
         records.emplace_back(record, static_cast<std::size_t>(length));
     }
@@ -151,7 +144,7 @@ TEST_F(FilesTest, LinesBecomeRecords) {
                                                      " (" + std::to_string(c.bytes.size()) + ")"
                                                : c.bytes));
         InputFile file{host_};
-        ASSERT_TRUE(file.open_old(put("M.DAT", c.bytes)));
+        ASSERT_TRUE(file.open_old(put("M.DAT", c.bytes), testing_support::test_statement));
         ReadError last{};
         EXPECT_EQ(read_until_failure(file, last), c.records);
         EXPECT_EQ(last, ReadError::end_of_file);
@@ -178,7 +171,7 @@ TEST_F(FilesTest, LineEndsAreFoundWhereverTheHostReadSplitsTheFile) {
         expected.push_back("d\re");
         ASSERT_EQ(bytes[cr_at], '\r');
         InputFile file{host_};
-        ASSERT_TRUE(file.open_old(put("SPLIT.DAT", bytes)));
+        ASSERT_TRUE(file.open_old(put("SPLIT.DAT", bytes), testing_support::test_statement));
         ReadError last{};
         EXPECT_EQ(read_until_failure(file, last), expected);
     }
@@ -187,35 +180,39 @@ TEST_F(FilesTest, LineEndsAreFoundWhereverTheHostReadSplitsTheFile) {
 TEST_F(FilesTest, A200ReadsTheFirst200ColumnsAndTheNextReadTheNextLine) {
     const std::string line300 = x(199) + "y" + std::string(100, 'z');
     InputFile file{host_};
-    ASSERT_TRUE(file.open_old(put("0450.DAT", line300 + "\r\n100 0 -1 dB 2 deg\r\n")));
+    ASSERT_TRUE(file.open_old(put("0450.DAT", line300 + "\r\n100 0 -1 dB 2 deg\r\n"),
+                              testing_support::test_statement));
     constexpr Item a200[] = {A(200)};
     char record[200];
-    ASSERT_EQ(read_formatted(file, a200, {Target(record, 200)}), ReadError::none);
+    ASSERT_EQ(read_formatted(file, a200, {Target(record, 200)}, testing_support::test_statement),
+              ReadError::none);
     EXPECT_EQ(std::string(record, 200), x(199) + "y");
-    ASSERT_EQ(read_formatted(file, a200, {Target(record, 200)}), ReadError::none);
+    ASSERT_EQ(read_formatted(file, a200, {Target(record, 200)}, testing_support::test_statement),
+              ReadError::none);
     EXPECT_EQ(std::string(record, 200), "100 0 -1 dB 2 deg" + std::string(183, ' '));
 }
 
 TEST_F(FilesTest, PastTheEndOfTheFileEveryReadFailsUntilRewound) {
     InputFile file{host_};
-    ASSERT_TRUE(file.open_old(put("ANTPAR.TXT", "PATHLEN\r\nHEIGHT\r\n")));
+    ASSERT_TRUE(
+        file.open_old(put("ANTPAR.TXT", "PATHLEN\r\nHEIGHT\r\n"), testing_support::test_statement));
     ReadError last{};
     EXPECT_EQ(read_until_failure(file, last), (Records{"PATHLEN", "HEIGHT"}));
     EXPECT_EQ(last, ReadError::end_of_file);
     char record[record_length];
     int length = 0;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(file.get_record(record, length, std::source_location::current()),
+        EXPECT_EQ(file.get_record(record, length, testing_support::test_statement),
                   ReadError::past_end_of_file);
     }
-    file.rewind();
+    file.rewind(testing_support::test_statement);
     EXPECT_EQ(read_until_failure(file, last), (Records{"PATHLEN", "HEIGHT"}));
     EXPECT_EQ(last, ReadError::end_of_file);
 
     // A rewind in the middle of the file reads the first record again.
-    file.rewind();
-    ASSERT_EQ(file.get_record(record, length, std::source_location::current()), ReadError::none);
-    file.rewind();
+    file.rewind(testing_support::test_statement);
+    ASSERT_EQ(file.get_record(record, length, testing_support::test_statement), ReadError::none);
+    file.rewind(testing_support::test_statement);
     EXPECT_EQ(read_until_failure(file, last), (Records{"PATHLEN", "HEIGHT"}));
 }
 
@@ -247,7 +244,8 @@ TEST(TrimmedPath, PathFieldWithoutItsLeadingAndTrailingBlanks) {
 TEST_F(FilesTest, OpenOldFindsThePathInsideABlankPaddedField) {
     const std::string p = put("0000.DAT", "first\n");
     InputFile file{host_};
-    ASSERT_TRUE(file.open_old("  " + p + std::string(80 - p.size() - 2, ' ')));
+    ASSERT_TRUE(file.open_old("  " + p + std::string(80 - p.size() - 2, ' '),
+                              testing_support::test_statement));
     ReadError last{};
     EXPECT_EQ(read_until_failure(file, last), Records{"first"});
 }
@@ -258,7 +256,7 @@ TEST_F(FilesTest, OpenOldFailsForAnythingButAnExistingFile) {
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         InputFile file{host_};
-        EXPECT_FALSE(file.open_old(name));
+        EXPECT_FALSE(file.open_old(name, testing_support::test_statement));
         EXPECT_FALSE(file.connected());
     }
 }
@@ -273,25 +271,25 @@ TEST_F(FilesTest, OpeningAnotherFileClosesTheOneConnected) {
 
     // The new file is read from its start: nothing of the old one's buffer
     // and not its end-of-file condition.
-    ASSERT_TRUE(file.open_old(antpar));
-    ASSERT_EQ(file.get_record(record, length, std::source_location::current()), ReadError::none);
-    ASSERT_TRUE(file.open_old(angle));
+    ASSERT_TRUE(file.open_old(antpar, testing_support::test_statement));
+    ASSERT_EQ(file.get_record(record, length, testing_support::test_statement), ReadError::none);
+    ASSERT_TRUE(file.open_old(angle, testing_support::test_statement));
     ReadError last{};
     EXPECT_EQ(read_until_failure(file, last), Records{"100 0 -1 dB 2 deg"});
-    ASSERT_TRUE(file.open_old(antpar));
+    ASSERT_TRUE(file.open_old(antpar, testing_support::test_statement));
     EXPECT_EQ(read_until_failure(file, last), (Records{"PATHLEN", "HEIGHT"}));
     EXPECT_EQ(open_descriptors(), before + 1);
 
     // A failed open closes the file connected before it.
-    EXPECT_FALSE(file.open_old(path("0001.DAT")));
+    EXPECT_FALSE(file.open_old(path("0001.DAT"), testing_support::test_statement));
     EXPECT_FALSE(file.connected());
     EXPECT_EQ(open_descriptors(), before);
 
-    ASSERT_TRUE(file.open_old(angle));
-    file.close();
+    ASSERT_TRUE(file.open_old(angle, testing_support::test_statement));
+    file.close(testing_support::test_statement);
     EXPECT_FALSE(file.connected());
     EXPECT_EQ(open_descriptors(), before);
-    file.close(); // not connected: nothing happens
+    file.close(testing_support::test_statement); // not connected: nothing happens
 }
 
 // ---------------------------------------------------------------------------
@@ -301,11 +299,11 @@ TEST_F(FilesTest, OutputFileHoldsExactlyTheRecordsWritten) {
     const std::string out = path("CMPLXAMP.TXT");
     {
         OutputFile file{host_};
-        file.open(out + "   ");
-        file.put_record("   2   1", std::source_location::current());
-        file.put_record("", std::source_location::current());
-        file.put_record(" \r x", std::source_location::current());
-        file.close();
+        file.open(out + "   ", testing_support::test_statement);
+        file.put_record("   2   1", testing_support::test_statement);
+        file.put_record("", testing_support::test_statement);
+        file.put_record(" \r x", testing_support::test_statement);
+        file.close(testing_support::test_statement);
         EXPECT_FALSE(file.connected());
     }
     EXPECT_EQ(content("CMPLXAMP.TXT"), "   2   1\r\n\r\n \r x\r\n");
@@ -314,13 +312,13 @@ TEST_F(FilesTest, OutputFileHoldsExactlyTheRecordsWritten) {
     std::string expected;
     {
         OutputFile file{host_};
-        file.open(out);
+        file.open(out, testing_support::test_statement);
         for (int i = 0; i < 3000; ++i) {
             const std::string record = std::to_string(i) + x(static_cast<std::size_t>(i % 97));
-            file.put_record(record, std::source_location::current());
+            file.put_record(record, testing_support::test_statement);
             expected += record + "\r\n";
         }
-        file.close();
+        file.close(testing_support::test_statement);
     }
     EXPECT_EQ(content("CMPLXAMP.TXT"), expected);
 }
@@ -331,9 +329,9 @@ TEST_F(FilesTest, ExistingLongerFileIsCutBehindTheLastRecord) {
     {
         put("CMPLXAMP.TXT", old);
         OutputFile file{host_};
-        file.open(path("CMPLXAMP.TXT"));
-        file.put_record("ANGLE VALUES:", std::source_location::current());
-        file.close();
+        file.open(path("CMPLXAMP.TXT"), testing_support::test_statement);
+        file.put_record("ANGLE VALUES:", testing_support::test_statement);
+        file.close(testing_support::test_statement);
     }
     EXPECT_EQ(content("CMPLXAMP.TXT"), "ANGLE VALUES:\r\n");
     {
@@ -341,8 +339,8 @@ TEST_F(FilesTest, ExistingLongerFileIsCutBehindTheLastRecord) {
         // earlier file stays whole.
         put("CMPLXAMP.TXT", old);
         OutputFile file{host_};
-        file.open(path("CMPLXAMP.TXT"));
-        file.put_record("OK", std::source_location::current());
+        file.open(path("CMPLXAMP.TXT"), testing_support::test_statement);
+        file.put_record("OK", testing_support::test_statement);
         file.close_quietly();
     }
     EXPECT_EQ(content("CMPLXAMP.TXT"), old);
@@ -354,21 +352,21 @@ TEST_F(FilesTest, ExistingFileIsOpenedWithItsContent) {
     put("CMPLXAMP.TXT", "old\r\n");
     {
         OutputFile file{host_};
-        file.open(path("CMPLXAMP.TXT"));
-        file.close();
+        file.open(path("CMPLXAMP.TXT"), testing_support::test_statement);
+        file.close(testing_support::test_statement);
     }
     EXPECT_EQ(content("CMPLXAMP.TXT"), "old\r\n");
     {
         OutputFile file{host_};
-        file.open(path("CMPLXAMP.TXT"));
+        file.open(path("CMPLXAMP.TXT"), testing_support::test_statement);
         file.close_quietly();
     }
     EXPECT_EQ(content("CMPLXAMP.TXT"), "old\r\n");
     // A missing file is created empty.
     {
         OutputFile file{host_};
-        file.open(path("NEW.TXT"));
-        file.close();
+        file.open(path("NEW.TXT"), testing_support::test_statement);
+        file.close(testing_support::test_statement);
     }
     EXPECT_TRUE(fs::exists(dir_ / "NEW.TXT"));
     EXPECT_EQ(content("NEW.TXT"), "");
@@ -380,9 +378,9 @@ TEST_F(FilesTest, ReadOnlyFileOpensAndItsFirstWriteEndsTheRun) {
     fs::permissions(dir_ / "CMPLXAMP.TXT",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     OutputFile file{host_};
-    ASSERT_NO_THROW(file.open(p));
+    ASSERT_NO_THROW(file.open(p, testing_support::test_statement));
     try {
-        file.put_record("   1   1", std::source_location::current());
+        file.put_record("   1   1", testing_support::test_statement);
         ADD_FAILURE() << "no report";
     } catch (const RunReport& r) {
         EXPECT_EQ(std::string_view(r.group, 2), "IO");
@@ -407,7 +405,7 @@ TEST_F(FilesTest, OutputOpenThatFailsEndsTheRunWithTheSystemText) {
         SCOPED_TRACE(c.path);
         OutputFile file{host_};
         try {
-            file.open(c.path);
+            file.open(c.path, testing_support::test_statement);
             ADD_FAILURE() << "no report";
         } catch (const RunReport& r) {
             EXPECT_EQ(std::string_view(r.group, 2), "IO");
@@ -415,7 +413,7 @@ TEST_F(FilesTest, OutputOpenThatFailsEndsTheRunWithTheSystemText) {
             EXPECT_EQ(r.message(), c.message);
         }
         EXPECT_FALSE(file.connected());
-        file.close(); // nothing to close
+        file.close(testing_support::test_statement); // nothing to close
     }
 }
 

@@ -1,5 +1,6 @@
 #include "textio/hostfs.hpp"
 
+#include "support/e2e.hpp"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,8 +14,12 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -70,20 +75,10 @@ struct Watchdog {
 class HostFsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string t = (fs::temp_directory_path() / "hostfs.XXXXXX").string();
-        ASSERT_NE(mkdtemp(t.data()), nullptr);
-        top_ = t;
         saved_cwd_ = fs::current_path();
         fs::current_path(top_);
     }
-
-    void TearDown() override {
-        fs::current_path(saved_cwd_);
-        for (const auto& e : fs::recursive_directory_iterator(top_)) {
-            if (e.is_directory() && !e.is_symlink()) chmod(e.path().c_str(), 0755);
-        }
-        fs::remove_all(top_);
-    }
+    void TearDown() override { fs::current_path(saved_cwd_); }
 
     static void file(const fs::path& rel) { file(rel, rel.string()); }
     static void file(const fs::path& rel, const std::string& content) {
@@ -110,7 +105,8 @@ protected:
         return std::string(p.directory) + "|" + std::string(p.name);
     }
 
-    fs::path top_;
+    e2e::TempDir temp_;
+    fs::path top_{temp_.path()};
     fs::path saved_cwd_;
     HostFs host_; // lists nothing before the first open, in the folder set up
 };
@@ -435,23 +431,95 @@ TEST_F(HostFsTest, ADirectoryIsListedOnceAndMissesDoNotAskTheHost) {
     expect_old({"ANT2\\0000.DAT", nullptr, ENOENT});
 }
 
+// What one "OLD" open found: the content of the file, or the failure.
+std::string outcome_of(HostFs& host, const std::string& dos) {
+    const Opened o = host.open_existing(dos);
+    if (o.fd < 0) return "error " + std::string(std::strerror(o.error));
+    std::string found = slurp(o.fd);
+    close(o.fd);
+    return found;
+}
+
+// Runs `look` in a child process that holds no superuser rights (the
+// superuser lists every directory, whatever its mode, and CI runs as root):
+// as root, the tree is handed to nobody first and the child becomes nobody.
+// Returns the lines the child wrote, or a line that tells why it could not.
+template <typename Look>
+std::vector<std::string> without_root(const fs::path& tree, Look look) {
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (uid == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr) return {"no user nobody"};
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+        for (const auto& e : fs::recursive_directory_iterator(tree))
+            if (lchown(e.path().c_str(), uid, gid) != 0) return {"chown failed"};
+        if (lchown(tree.c_str(), uid, gid) != 0) return {"chown failed"};
+    }
+    int out[2];
+    if (pipe(out) != 0) return {"no pipe"};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+            _exit(2);
+        if (geteuid() == 0) _exit(3);
+        std::string text;
+        for (const std::string& line : look()) text += line + "\n";
+        const char* p = text.data();
+        for (std::size_t left = text.size(); left > 0;) {
+            const ssize_t n = write(out[1], p, left);
+            if (n <= 0) _exit(4);
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {"child failed with status " + std::to_string(status)};
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
 TEST_F(HostFsTest, DirectoryThatMayNotBeListedIsUsedWithNamesAsWritten) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser lists every directory";
     file("locked/0000.DAT");
     file("locked/lower.dat");
     file("locked/sub/x.dat");
     ASSERT_EQ(chmod("locked", 0311), 0);
-    for (const Old& c : std::vector<Old>{
-             {"LOCKED\\0000.DAT", "locked/0000.DAT"},
-             {"LOCKED\\lower.dat", "locked/lower.dat"},
-             {"LOCKED\\LOWER.DAT", nullptr, ENOENT},
-             {"LOCKED\\sub\\X.DAT", "locked/sub/x.dat"},
-             {"LOCKED\\SUB\\x.dat", nullptr, ENOENT},
-         }) {
-        expect_old(c);
-    }
-    EXPECT_EQ(place_of("LOCKED\\CMPLXAMP.TXT"), "locked/|CMPLXAMP.TXT");
-    EXPECT_EQ(place_of("LOCKED\\lower.dat"), "locked/|lower.dat");
+    const std::vector<std::string> seen = without_root(top_, [] {
+        HostFs host;
+        std::vector<std::string> lines;
+        // A listing must fail here, or the case proves nothing.
+        DIR* const listing = opendir("locked");
+        lines.push_back(listing == nullptr ? "unlisted" : "listed");
+        if (listing != nullptr) closedir(listing);
+        for (const char* dos : {"LOCKED\\0000.DAT", "LOCKED\\lower.dat", "LOCKED\\LOWER.DAT",
+                                "LOCKED\\sub\\X.DAT", "LOCKED\\SUB\\x.dat"})
+            lines.push_back(outcome_of(host, dos));
+        for (const char* dos : {"LOCKED\\CMPLXAMP.TXT", "LOCKED\\lower.dat"}) {
+            const HostFs::Place p = host.place_for_writing(dos);
+            lines.push_back(p.error != 0 ? std::string("error ") + std::strerror(p.error)
+                                         : std::string(p.directory) + "|" + std::string(p.name));
+        }
+        return lines;
+    });
+    const std::string missing = "error " + std::string(std::strerror(ENOENT));
+    const std::vector<std::string> expected = {
+        "unlisted",         "locked/0000.DAT", "locked/lower.dat",     missing,
+        "locked/sub/x.dat", missing,           "locked/|CMPLXAMP.TXT", "locked/|lower.dat",
+    };
+    EXPECT_EQ(seen, expected);
 }
 
 } // namespace

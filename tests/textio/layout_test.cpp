@@ -2,6 +2,7 @@
 // with a layout. Downstream programs read the console lines and CMPLXAMP.TXT
 // by columns and by line, so each case states the whole records, one string
 // per line, as they reach the channel.
+#include "support/test_statement.hpp"
 #include "textio/layout.hpp"
 
 #include <complex>
@@ -29,7 +30,7 @@ struct MemorySource final : RecordSource {
     Records lines;
     std::size_t next = 0;
     // A std::string ends with a NUL, as a channel's line must.
-    ReadError get_line(std::string_view& line, std::source_location) override {
+    ReadError get_line(std::string_view& line, const textio::Statement&) override {
         if (next == lines.size()) return ReadError::end_of_file;
         line = lines[next++];
         return ReadError::none;
@@ -38,13 +39,13 @@ struct MemorySource final : RecordSource {
 
 Records formatted(std::span<const Item> layout, const std::vector<Value>& values) {
     MemorySink sink;
-    write_formatted(sink, layout, values);
+    write_formatted(sink, layout, values, testing_support::test_statement);
     return sink.records;
 }
 
 Records free_form(const std::vector<Value>& items) {
     MemorySink sink;
-    write_free(sink, items);
+    write_free(sink, items, testing_support::test_statement);
     return sink.records;
 }
 
@@ -173,7 +174,8 @@ TEST(FormattedWrite, ReachingBeyondColumn1024EndsTheRunWithAReport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemorySink sink;
-        EXPECT_THROW(write_formatted(sink, c.layout, c.values), RunReport);
+        EXPECT_THROW(write_formatted(sink, c.layout, c.values, testing_support::test_statement),
+                     RunReport);
         // The record that would overflow is never sent.
         EXPECT_TRUE(sink.records.empty());
     }
@@ -198,12 +200,14 @@ TEST(FormattedWrite, ValueOfTheWrongKindForItsFieldEndsTheRunWithAReport) {
         SCOPED_TRACE(c.name);
         MemorySink sink;
         const Item layout[] = {c.item};
-        EXPECT_THROW(write_formatted(sink, layout, std::span<const Value>(&c.value, 1)), RunReport);
+        EXPECT_THROW(write_formatted(sink, layout, std::span<const Value>(&c.value, 1),
+                                     testing_support::test_statement),
+                     RunReport);
     }
     // Values left over for a layout that has no field to take them.
     MemorySink sink;
     constexpr Item no_field[] = {lit("x")};
-    EXPECT_THROW(write_formatted(sink, no_field, {1}), RunReport);
+    EXPECT_THROW(write_formatted(sink, no_field, {1}, testing_support::test_statement), RunReport);
 }
 
 // ---------------------------------------------------------------------------
@@ -292,7 +296,8 @@ struct Parameter {
 ReadError read_parameter(std::string line, Parameter& p) {
     MemorySource source({std::move(line)});
     return read_formatted(source, parameter_record,
-                          {Target(p.keyword, 11), Target(p.control), Target(p.value)});
+                          {Target(p.keyword, 11), Target(p.control), Target(p.value)},
+                          testing_support::test_statement);
 }
 
 TEST(FormattedRead, ParameterRecordByColumns) {
@@ -343,7 +348,8 @@ TEST(FormattedRead, FailureLeavesTheTargetsFilledBeforeIt) {
         Parameter p;
         MemorySource source({});
         EXPECT_EQ(read_formatted(source, parameter_record,
-                                 {Target(p.keyword, 11), Target(p.control), Target(p.value)}),
+                                 {Target(p.keyword, 11), Target(p.control), Target(p.value)},
+                                 testing_support::test_statement),
                   ReadError::end_of_file);
         EXPECT_EQ(p.key(), std::string(11, '#'));
         EXPECT_EQ(p.control, -7);
@@ -356,11 +362,14 @@ TEST(FormattedRead, EveryReadBeginsWithANewRecord) {
     MemorySource source({long_line, "next"});
     constexpr Item a200[] = {A(200)};
     char record[200];
-    ASSERT_EQ(read_formatted(source, a200, {Target(record, 200)}), ReadError::none);
+    ASSERT_EQ(read_formatted(source, a200, {Target(record, 200)}, testing_support::test_statement),
+              ReadError::none);
     EXPECT_EQ(std::string(record, 200), std::string(200, 'a'));
-    ASSERT_EQ(read_formatted(source, a200, {Target(record, 200)}), ReadError::none);
+    ASSERT_EQ(read_formatted(source, a200, {Target(record, 200)}, testing_support::test_statement),
+              ReadError::none);
     EXPECT_EQ(std::string(record, 200), "next" + blanks(196));
-    EXPECT_EQ(read_formatted(source, a200, {Target(record, 200)}), ReadError::end_of_file);
+    EXPECT_EQ(read_formatted(source, a200, {Target(record, 200)}, testing_support::test_statement),
+              ReadError::end_of_file);
 }
 
 TEST(FormattedRead, WithoutErrorBranchAFailureEndsTheRunWithItsMessage) {
@@ -382,7 +391,8 @@ TEST(FormattedRead, WithoutErrorBranchAFailureEndsTheRunWithItsMessage) {
         Parameter p;
         try {
             read_formatted_or_report(source, parameter_record,
-                                     {Target(p.keyword, 11), Target(p.control), Target(p.value)});
+                                     {Target(p.keyword, 11), Target(p.control), Target(p.value)},
+                                     testing_support::test_statement);
             ADD_FAILURE() << "no report";
         } catch (const RunReport& r) {
             EXPECT_EQ(std::string_view(r.group, 2), "IO");

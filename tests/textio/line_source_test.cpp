@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/e2e.hpp"
 #include <pthread.h>
 #include <unistd.h>
 
@@ -96,10 +98,15 @@ TEST(LineSource, BytesArrivingOneAtATimeGiveTheSameRecords) {
                               "gone\n";
     const Records expected = {"ab", "", "cd\re", "\r\rf", "last"};
     Pipe pipe;
-    std::thread writer([&] {
-        for (char c : bytes) {
-            pipe.write(std::string_view(&c, 1));
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
+    // Each byte up to the Ctrl-Z is sent, one at a time, while the reader
+    // waits in its read; it reads nothing behind the Ctrl-Z.
+    std::thread writer([&, reader = e2e::this_thread_id()] {
+        const std::size_t end_mark = bytes.find('\x1a');
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (i <= end_mark) {
+                EXPECT_TRUE(e2e::await_thread_waiting_for_input(reader)) << i;
+            }
+            pipe.write(std::string_view(&bytes[i], 1));
         }
         pipe.close_write();
     });
@@ -209,11 +216,13 @@ TEST(LineSource, InterruptibleReadFailsWhenASignalArrives) {
     Pipe pipe;
     Source source(pipe.read_end);
     const pthread_t reader = ::pthread_self();
+    const pid_t reader_id = e2e::this_thread_id();
+    // The signal comes while the read waits; the line, once it has been
+    // taken, so that a read that went on waiting still ends.
     std::thread sender([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(e2e::await_thread_waiting_for_input(reader_id));
         ::pthread_kill(reader, SIGUSR1);
-        // Should the signal come before the read began, the line still ends it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_TRUE(e2e::await_signals_taken(reader_id));
         pipe.write("late\n");
     });
     std::string_view line;
@@ -225,10 +234,12 @@ TEST(LineSource, InterruptibleReadFailsWhenASignalArrives) {
     EXPECT_EQ(line, "late");
 
     // Without interruptible the read is resumed and finds the line.
+    // The line is typed once the read waits again after the signal.
     std::thread again([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(e2e::await_thread_waiting_for_input(reader_id));
         ::pthread_kill(reader, SIGUSR1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(e2e::await_signals_taken(reader_id));
+        EXPECT_TRUE(e2e::await_thread_waiting_for_input(reader_id));
         pipe.write("typed\n");
     });
     const LineSource::Got resumed = source.lines->next(line, 16, true, false);

@@ -2,6 +2,7 @@
 // that own descriptors: they move, never copy, and close each descriptor
 // once. What a killed or failing run leaves is tested through the binary
 // (tests/e2e/replacement_test.cpp).
+#include "support/test_statement.hpp"
 #include "textio/replace.hpp"
 
 #include <algorithm>
@@ -33,21 +34,10 @@ static_assert(!std::is_copy_constructible_v<InputFile> && !std::is_copy_assignab
 static_assert(!std::is_copy_constructible_v<OutputFile> && !std::is_copy_assignable_v<OutputFile>);
 static_assert(!std::is_copy_constructible_v<Replacement> &&
               !std::is_copy_assignable_v<Replacement>);
-static_assert(std::is_nothrow_move_constructible_v<InputFile> &&
-              std::is_nothrow_move_assignable_v<InputFile>);
-static_assert(std::is_nothrow_move_constructible_v<OutputFile> &&
-              std::is_nothrow_move_assignable_v<OutputFile>);
+static_assert(!std::is_move_constructible_v<InputFile> && !std::is_move_assignable_v<InputFile>);
+static_assert(!std::is_move_constructible_v<OutputFile> && !std::is_move_assignable_v<OutputFile>);
 static_assert(std::is_nothrow_move_constructible_v<Replacement> &&
               std::is_nothrow_move_assignable_v<Replacement>);
-
-int open_descriptors() {
-    int n = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++n;
-    }
-    return n;
-}
 
 std::vector<std::string> names_in(const fs::path& dir) {
     std::vector<std::string> names;
@@ -79,44 +69,6 @@ protected:
     fs::path dir_;
     textio::HostFs host_; // the host file system of one run
 };
-
-TEST_F(ReplaceTest, MovedChannelsCloseTheirDescriptorsOnce) {
-    put("0000.DAT", "first\r\nsecond\r\n");
-    const int before = open_descriptors();
-    {
-        InputFile a(host_);
-        ASSERT_TRUE(a.open_old((dir_ / "0000.DAT").string()));
-        char record[textio::record_length];
-        int length = 0;
-        ASSERT_EQ(a.get_record(record, length, std::source_location::current()),
-                  textio::ReadError::none);
-        InputFile b(std::move(a));
-        EXPECT_FALSE(a.connected());
-        // the moved channel goes on where the first one stood
-        ASSERT_EQ(b.get_record(record, length, std::source_location::current()),
-                  textio::ReadError::none);
-        EXPECT_EQ(std::string(record, static_cast<std::size_t>(length)), "second");
-        InputFile c(host_);
-        c = std::move(b);
-        EXPECT_TRUE(c.connected());
-        EXPECT_EQ(open_descriptors(), before + 1);
-    }
-    EXPECT_EQ(open_descriptors(), before);
-    {
-        OutputFile a(host_);
-        a.open((dir_ / "CMPLXAMP.TXT").string());
-        a.put_record("   1   1", std::source_location::current());
-        OutputFile b(std::move(a));
-        EXPECT_FALSE(a.connected());
-        b.put_record("ANT", std::source_location::current());
-        OutputFile c(host_);
-        c = std::move(b);
-        c.close();
-        // the file of a moved-from channel is not dropped by its end
-    }
-    EXPECT_EQ(content("CMPLXAMP.TXT"), "   1   1\r\nANT\r\n");
-    EXPECT_EQ(open_descriptors(), before);
-}
 
 TEST_F(ReplaceTest, NothingIsSeenUntilTheCommitAndNothingIsLeftByADiscard) {
     put("CMPLXAMP.TXT", "old\r\n");

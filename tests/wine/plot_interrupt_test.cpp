@@ -104,7 +104,10 @@ ExeRun run_plot_exe(const std::string& cwd, const std::vector<std::string>& args
 std::map<std::string, std::string> files_of(const fs::path& folder) {
     std::map<std::string, std::string> m;
     for (const auto& e : fs::directory_iterator(folder)) {
-        m[e.path().filename().string()] = e2e::read_file(e.path().string());
+        // A folder left behind (a staging folder of the report) is named
+        // as what it is, never read as a file.
+        m[e.path().filename().string()] =
+            e.is_directory() ? "(a folder)" : e2e::read_file(e.path().string());
     }
     return m;
 }

@@ -104,7 +104,8 @@ TEST_F(WindowsErrors, OutputFileHeldByAnotherProgramIsRefusedAndKept) {
     const std::string upto = e2e::prompt_text() + e.echo + e.report;
     ASSERT_EQ(run.console.substr(0, upto.size()), upto);
     EXPECT_TRUE(e2e::is_error_report(run.console.substr(upto.size()),
-                                     R"(\*ERR\* IO-09 system file error - Permission denied)"))
+                                     R"(\*ERR\* IO-09 system file error - Permission denied)",
+                                     "cmplxamp.cpp", 27))
         << run.console.substr(upto.size());
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), old);

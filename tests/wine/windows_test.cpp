@@ -132,9 +132,9 @@ TEST_F(Windows, ReadOnlyAttributeGivesIo30AndKeepsTheFile) {
     const auto e = e2e::expect_run("ANT", 0.0, {{0.0, 1.5, kData}});
     const std::string upto = e2e::prompt_text() + e.echo + e.report;
     ASSERT_EQ(run.console.substr(0, upto.size()), upto);
-    EXPECT_TRUE(
-        e2e::is_error_report(run.console.substr(upto.size()),
-                             R"(\*ERR\* IO-30 i/o operation not consistent with file attributes)"))
+    EXPECT_TRUE(e2e::is_error_report(
+        run.console.substr(upto.size()),
+        R"(\*ERR\* IO-30 i/o operation not consistent with file attributes)", "cmplxamp.cpp", 30))
         << run.console.substr(upto.size());
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(t.read("ANT/CMPLXAMP.TXT"), old);
