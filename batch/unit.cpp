@@ -22,7 +22,9 @@
 #include "plot/plot_error.hpp"
 #include "plot/text.hpp"
 #include "str/ascii.hpp"
+#include "textio/console_host.hpp"
 #include "textio/runctl.hpp"
+#include "textio/termination.hpp"
 
 namespace kolva_batch {
 
@@ -52,6 +54,7 @@ Dialogue run_dialogue_on(const std::string& typed) {
     {
         const auto console = std::make_unique<textio::Console>(in[0], out);
         textio::install_interrupt_handler();
+        textio::remove_temporaries_on_termination();
         d.ending = kolva::run_dialogue(*console);
     }
     ::close(in[0]);

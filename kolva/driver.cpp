@@ -7,6 +7,7 @@
 #include "kolva/run_ending.hpp"
 #include "textio/console_host.hpp"
 #include "textio/layout.hpp"
+#include "textio/termination.hpp"
 
 namespace kolva {
 
@@ -144,6 +145,7 @@ int run_on(Console& console) {
 int run_program() {
     prepare_standard_streams();
     install_interrupt_handler();
+    remove_temporaries_on_termination();
     static Console console(0, 1);
     return run_on(console);
 }

@@ -7,26 +7,11 @@
 
 #include "plot/cmplxamp_file.hpp"
 #include "plot/plot_error.hpp"
+#include "textio/windows_error.hpp"
 
 namespace kolva_plot {
 
 namespace {
-
-// The C library's words for the system's error.
-std::string cause(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_INVALID_DRIVE:
-        return std::strerror(ENOENT);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-        return std::strerror(EACCES);
-    default:
-        return std::strerror(EIO);
-    }
-}
 
 class Handle {
 public:
@@ -49,7 +34,8 @@ void read_up_to(HANDLE h, std::string& bytes, std::size_t limit, const std::stri
         DWORD n = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(limit - have, 1u << 20));
         if (!ReadFile(h, bytes.data() + have, want, &n, nullptr)) {
-            throw PlotError{path + ": cannot read: " + cause(GetLastError())};
+            throw PlotError{
+                path + ": cannot read: " + std::strerror(textio::errno_of_last_windows_error())};
         }
         if (n == 0) break;
         have += n;
@@ -62,7 +48,8 @@ void read_up_to(HANDLE h, std::string& bytes, std::size_t limit, const std::stri
 std::string read_input_file(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        throw PlotError{path + ": cannot open: " + cause(GetLastError())};
+        throw PlotError{path +
+                        ": cannot open: " + std::strerror(textio::errno_of_last_windows_error())};
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         throw PlotError{path + ": a directory, not a regular file"};
@@ -71,7 +58,8 @@ std::string read_input_file(const std::string& path) {
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (h.get() == INVALID_HANDLE_VALUE) {
-        throw PlotError{path + ": cannot open: " + cause(GetLastError())};
+        throw PlotError{path +
+                        ": cannot open: " + std::strerror(textio::errno_of_last_windows_error())};
     }
     switch (GetFileType(h.get())) {
     case FILE_TYPE_DISK:

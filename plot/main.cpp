@@ -1,14 +1,10 @@
+#include <cstdlib>
 #include <iostream>
 #include <new>
-#include <unistd.h>
 
 #include "plot/cli.hpp"
 #include "textio/console_host.hpp"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "textio/termination.hpp"
 
 namespace {
 
@@ -17,9 +13,10 @@ namespace {
 // to throw one, and without it would abort.
 [[noreturn]] void out_of_memory() {
     static const char text[] = "kolva-plot: out of memory\n";
-    const ssize_t written = ::write(2, text, sizeof text - 1);
+    // Nothing more can be said if even this fails: the exit status says it.
+    const long written = textio::write_output(2, text, sizeof text - 1);
     static_cast<void>(written);
-    ::_exit(1);
+    std::_Exit(1);
 }
 
 } // namespace
@@ -28,10 +25,7 @@ int main(int argc, char** argv) {
     std::set_new_handler(out_of_memory);
     // A run stopped by a signal (or a console event) leaves no temporary.
     textio::end_by_termination_signals();
-#ifdef _WIN32
-    // The tables end their lines with a line feed alone on every host.
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
+    textio::carry_bytes_as_they_are(1);
     int status = 1;
     try {
         std::ios::sync_with_stdio(false); // allocates the streams' buffers

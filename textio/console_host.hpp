@@ -1,6 +1,7 @@
 // The console's host calls: the standard streams at the start of a run,
 // the keyboard interrupt, and the wait for the operator's line. One
 // implementation per host (console_host_posix.cpp, console_host_windows.cpp).
+// What the other signals do to a run is termination.hpp's.
 #pragma once
 
 #include <cstddef>
@@ -14,12 +15,21 @@ namespace textio {
 // one CR LF.
 void prepare_standard_streams();
 
-// For a program without the console's interrupt (kolva-plot): every
-// termination signal, SIGINT and SIGPIPE among them, removes the temporaries
-// of the replacement under way and then ends the process as the signal does
-// by default; on Windows the console's control events, Ctrl-C included.
-// A signal the caller ignores stays ignored.
-void end_by_termination_signals();
+// Makes fd carry bytes as they are, for a program that leaves the other
+// streams as the caller gave them (kolva-plot): its tables end their lines
+// with a line feed alone on every host. On Windows a C run-time stream in
+// text mode would write CR LF; POSIX streams always carry bytes as they are.
+void carry_bytes_as_they_are(int fd);
+
+// The keyboard interrupt (Ctrl-C; on Windows Ctrl-Break too). An interrupt
+// that arrives while a console or file operation is under way is remembered
+// (runctl.hpp), and ends the run with KO-05 once that operation is over; at
+// any other time it has no effect. A wait for the operator's line is an
+// operation that the interrupt ends at once. Where the host cannot give the
+// handler what it needs (on Windows an event to wake the waiting read, a
+// handle of the main thread to cancel a read of a pipe), the interrupt is
+// seen when the read returns.
+void install_interrupt_handler();
 
 // Reads what is there from fd, at most size bytes: the count, 0 at the end
 // of the input, -1 with errno set on failure. With `interruptible` (the

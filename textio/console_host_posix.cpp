@@ -7,9 +7,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "textio/replace.hpp"
 #include "textio/runctl.hpp"
-#include "textio/termination_signals.hpp"
 
 namespace textio {
 
@@ -17,25 +15,6 @@ namespace {
 
 extern "C" void on_interrupt(int) {
     note_interrupt();
-}
-
-extern "C" void on_termination(int signal) {
-    replace::remove_temporary_on_signal();
-    // The handler was reset to the default on entry and the signal is not
-    // blocked in here: raising it again ends the process by it.
-    raise(signal);
-}
-
-// Handles `signal` with on_termination unless the caller ignores it.
-void end_by_signal(int signal) {
-    struct sigaction now {};
-    if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
-    struct sigaction sa {};
-    sa.sa_handler = on_termination;
-    sigfillset(&sa.sa_mask);
-    sigdelset(&sa.sa_mask, signal);
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigaction(signal, &sa, nullptr);
 }
 
 // Waits until the console has input. The keyboard interrupt is let through
@@ -66,14 +45,21 @@ bool wait_for_input(int fd) {
 void prepare_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) < 0) {
+            // The lowest free descriptor is this one, so the null device
+            // takes its place at once; moving it there is for a host that
+            // gives another. Without a null device the stream stays closed,
+            // and its reads and writes fail as the caller left them to.
             const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
             if (null >= 0 && null != fd) {
-                ::dup2(null, fd);
+                const int moved = ::dup2(null, fd);
+                static_cast<void>(moved);
                 ::close(null);
             }
         }
     }
 }
+
+void carry_bytes_as_they_are(int) {}
 
 void install_interrupt_handler() {
     struct sigaction sa {};
@@ -81,19 +67,10 @@ void install_interrupt_handler() {
     sigemptyset(&sa.sa_mask);
     // No SA_RESTART: a console read that the operator interrupts ends at once.
     sa.sa_flags = 0;
-    sigaction(SIGINT, &sa, nullptr);
-    // A closed pipe on the console is a failed write, reported like any other,
-    // not a death by signal.
-    std::signal(SIGPIPE, SIG_IGN);
-    for_each_termination_signal(end_by_signal);
-}
-
-void end_by_termination_signals() {
-    for_each_termination_signal(end_by_signal);
-    end_by_signal(SIGINT);
-    // A reader of a table on standard output that goes away (| head) ends
-    // the run as it ends any program that writes to it.
-    end_by_signal(SIGPIPE);
+    // Setting the handler of a real signal cannot fail; were it to, Ctrl-C
+    // would end the run by the signal, as it ends a program without one.
+    const int set = sigaction(SIGINT, &sa, nullptr);
+    static_cast<void>(set);
 }
 
 long write_output(int fd, const char* data, std::size_t size) {

@@ -1,7 +1,8 @@
 // The console on Windows. Ctrl-C and Ctrl-Break reach the program through
 // the console's control handler, which runs on a thread of its own: it marks
 // the interrupt and wakes the main thread from a wait for the operator's
-// line, as the signal does on POSIX.
+// line, as the signal does on POSIX. The console's other events are
+// termination_windows.cpp's.
 #include "textio/console_host.hpp"
 
 #include <atomic>
@@ -10,8 +11,8 @@
 #include <io.h>
 #include <windows.h>
 
-#include "textio/replace.hpp"
 #include "textio/runctl.hpp"
+#include "textio/windows_error.hpp"
 
 namespace textio {
 
@@ -24,13 +25,8 @@ HANDLE g_main_thread = nullptr;     // whose blocked read of a pipe the handler 
 std::atomic<bool> g_waiting = false;
 
 BOOL WINAPI on_console_event(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
-        // The console closed, the user logging off, the system shutting
-        // down: the process ends as by default, without the output file's
-        // hidden temporary.
-        replace::remove_temporary_on_signal();
-        return FALSE;
-    }
+    // Not the keyboard: the next handler's, or the system's.
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
     note_interrupt();
     if (interrupt_pending()) {
         if (g_interrupt_event != nullptr) SetEvent(g_interrupt_event);
@@ -39,13 +35,6 @@ BOOL WINAPI on_console_event(DWORD event) {
     }
     // Handled: outside a console or file operation the key has no effect.
     return TRUE;
-}
-
-// Every control event ends kolva-plot as the system's own handling does,
-// without the temporaries of its report.
-BOOL WINAPI end_on_console_event(DWORD) {
-    replace::remove_temporary_on_signal();
-    return FALSE;
 }
 
 bool is_console_input(HANDLE h) {
@@ -81,15 +70,29 @@ void prepare_standard_streams() {
     }
 }
 
-void install_interrupt_handler() {
-    g_interrupt_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0,
-                    FALSE, DUPLICATE_SAME_ACCESS);
-    SetConsoleCtrlHandler(on_console_event, TRUE);
+void carry_bytes_as_they_are(int fd) {
+    // Fails only for a descriptor that is not open: its writes fail then.
+    const int before = _setmode(fd, _O_BINARY);
+    static_cast<void>(before);
 }
 
-void end_by_termination_signals() {
-    SetConsoleCtrlHandler(end_on_console_event, TRUE);
+void install_interrupt_handler() {
+    // Each part is kept only if the system gave it; the waits and the
+    // handler look for a null handle.
+    g_interrupt_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE main_thread = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread,
+                        0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        g_main_thread = main_thread;
+    }
+    if (!SetConsoleCtrlHandler(on_console_event, TRUE)) {
+        // Ctrl-C ends the run as it ends any program: nothing waits for
+        // the handler.
+        if (g_interrupt_event != nullptr) CloseHandle(g_interrupt_event);
+        if (g_main_thread != nullptr) CloseHandle(g_main_thread);
+        g_interrupt_event = nullptr;
+        g_main_thread = nullptr;
+    }
 }
 
 long write_output(int fd, const char* data, std::size_t size) {
@@ -101,28 +104,25 @@ long write_output(int fd, const char* data, std::size_t size) {
     const DWORD chunk = size > 0x40000000 ? 0x40000000u : static_cast<DWORD>(size);
     DWORD done = 0;
     if (WriteFile(h, data, chunk, &done, nullptr)) return static_cast<long>(done);
-    const DWORD error = GetLastError();
-    switch (error) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        errno = ENOSPC;
-        break;
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-        errno = EPIPE;
-        break;
-    case ERROR_ACCESS_DENIED:
-        errno = EACCES;
-        break;
-    case ERROR_FILE_TOO_LARGE:
-        errno = EFBIG;
-        break;
-    default:
-        errno = EIO;
-        break;
-    }
+    errno = errno_of_last_windows_error();
     return -1;
 }
+
+namespace {
+
+// A read cut short with no interrupt to show for it (a Ctrl-C that came as
+// the operation before ended, its cancel reaching this read) is tried again;
+// as many as this in a row are not the operator's, and fail the read.
+constexpr int max_cancelled_reads = 16;
+
+// Ctrl-C ends a console read with nothing read before the handler has run on
+// its thread: give it a moment to say so.
+void wait_for_handler() {
+    if (g_interrupt_event == nullptr || WaitForSingleObject(g_interrupt_event, 500) == WAIT_FAILED)
+        Sleep(500);
+}
+
+} // namespace
 
 long read_input(int fd, char* buffer, std::size_t size, bool interruptible) {
     const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
@@ -131,31 +131,32 @@ long read_input(int fd, char* buffer, std::size_t size, bool interruptible) {
         return -1;
     }
     const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    if (interruptible && interrupt_pending()) {
-        errno = EINTR;
-        return -1;
-    }
-    DWORD got = 0;
-    g_waiting = interruptible;
-    const BOOL ok = ReadFile(h, buffer, want, &got, nullptr);
-    const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-    g_waiting = false;
-    if (interruptible && (error == ERROR_OPERATION_ABORTED || (ok && got == 0))) {
-        // Ctrl-C ends a console read with nothing read before the handler
-        // has run on its thread: give it a moment to say so.
-        if (is_console_input(h) || error == ERROR_OPERATION_ABORTED) {
-            WaitForSingleObject(g_interrupt_event, 500);
-        }
-        if (interrupt_pending()) {
+    for (int cancelled = 0; cancelled < max_cancelled_reads; ++cancelled) {
+        if (interruptible && interrupt_pending()) {
             errno = EINTR;
             return -1;
         }
-        if (error == ERROR_OPERATION_ABORTED) return read_input(fd, buffer, size, interruptible);
+        DWORD got = 0;
+        g_waiting = interruptible;
+        const BOOL ok = ReadFile(h, buffer, want, &got, nullptr);
+        const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+        g_waiting = false;
+        const bool aborted = error == ERROR_OPERATION_ABORTED;
+        if (interruptible && (aborted || (ok && got == 0))) {
+            if (aborted || is_console_input(h)) wait_for_handler();
+            if (interrupt_pending()) {
+                errno = EINTR;
+                return -1;
+            }
+            if (aborted) continue;
+        }
+        if (ok) return static_cast<long>(got);
+        // The writer of a pipe has gone: the end of the input.
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+        errno = errno_of_windows_error(error);
+        return -1;
     }
-    if (ok) return static_cast<long>(got);
-    // The writer of a pipe has gone: the end of the input.
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-    errno = error == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    errno = EIO;
     return -1;
 }
 

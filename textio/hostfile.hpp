@@ -97,4 +97,12 @@ void release_directory(replace::HeldDirectory directory) noexcept;
 // directory gives EISDIR, a FIFO, device or socket ENXIO (never waited on).
 HostFs::Opened open_reading(const char* host_path);
 
+// Moves a file that open_reading gave back to its first byte, for a second
+// pass over a measurement file: 0, or the errno of the failure.
+int rewind_file(int fd) noexcept;
+
+// Closes a file that open_reading gave: 0, or the errno of the failure. The
+// descriptor is gone either way; a file that was only read loses nothing.
+int close_file(int fd) noexcept;
+
 } // namespace textio::hostfile

@@ -117,4 +117,14 @@ HostFs::Opened open_reading(const char* host_path) {
     return keep_if_regular(fd);
 }
 
+int rewind_file(int fd) noexcept {
+    return ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : errno;
+}
+
+int close_file(int fd) noexcept {
+    // Linux frees the descriptor even when close reports EINTR: it is never
+    // closed twice.
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
 } // namespace textio::hostfile

@@ -10,6 +10,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include "textio/windows_error.hpp"
+
 namespace textio::hostfile {
 
 namespace {
@@ -22,40 +24,8 @@ bool is_drive_letter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// The causes a run reports, in the numbering of the C library's errno.
-int cause_of(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-    case ERROR_NOT_READY:
-        return ENOENT;
-    case ERROR_DIRECTORY:
-        return ENOTDIR;
-    case ERROR_FILENAME_EXCED_RANGE:
-        return ENAMETOOLONG;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return EACCES;
-    case ERROR_WRITE_PROTECT:
-        return EROFS;
-    case ERROR_TOO_MANY_OPEN_FILES:
-        return EMFILE;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    default:
-        return EIO;
-    }
-}
-
 HostFs::Opened failed(DWORD error) {
-    return HostFs::Opened{-1, cause_of(error)};
+    return HostFs::Opened{-1, errno_of_windows_error(error)};
 }
 
 // A C run-time descriptor in binary mode for the handle: the records carry
@@ -91,7 +61,7 @@ Listing list(const std::string& host, ListingSink& sink, Identity& id, bool& ide
     const DWORD attributes = GetFileAttributesA(self.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD e = GetLastError();
-        const int cause = cause_of(e);
+        const int cause = errno_of_windows_error(e);
         if (cause == ENOENT || cause == ENOTDIR || cause == ENAMETOOLONG) {
             error = cause;
             return Listing::missing;
@@ -173,6 +143,14 @@ replace::HeldDirectory hold_directory(const std::string& host) {
 
 void release_directory(replace::HeldDirectory directory) noexcept {
     if (directory != replace::no_directory) CloseHandle(directory);
+}
+
+int rewind_file(int fd) noexcept {
+    return _lseeki64(fd, 0, SEEK_SET) == 0 ? 0 : errno;
+}
+
+int close_file(int fd) noexcept {
+    return _close(fd) == 0 ? 0 : errno;
 }
 
 } // namespace textio::hostfile

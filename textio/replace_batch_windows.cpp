@@ -16,6 +16,7 @@
 
 #include "textio/replace_sweep.hpp"
 #include "textio/temp_name.hpp"
+#include "textio/windows_error.hpp"
 
 namespace textio::replace {
 
@@ -35,28 +36,6 @@ struct Place {
 constexpr int max_places = 4;
 Place g_places[max_places];
 SRWLOCK g_lock = SRWLOCK_INIT;
-
-int cause_of(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-        return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return EACCES;
-    case ERROR_WRITE_PROTECT:
-        return EROFS;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE:
-        return ENAMETOOLONG;
-    default:
-        return EIO;
-    }
-}
 
 // The path of entry n of a staging folder, in `out`.
 void entry_path(char* out, const Place& p, long n) {
@@ -106,7 +85,7 @@ int open_staging(Place& p, std::string_view directory) {
         if (CreateDirectoryA(p.staging, nullptr)) break;
         const DWORD e = GetLastError();
         p.live = false;
-        if (e != ERROR_ALREADY_EXISTS) return cause_of(e);
+        if (e != ERROR_ALREADY_EXISTS) return errno_of_windows_error(e);
     }
     if (!p.live) return EEXIST;
     p.held = CreateFileA(p.staging, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -145,15 +124,15 @@ int claim(std::string_view directory, long& number, int& error) {
 int write_new(const char* path, std::string_view bytes) {
     const HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return cause_of(GetLastError());
+    if (h == INVALID_HANDLE_VALUE) return errno_of_last_windows_error();
     int e = 0;
     while (e == 0 && !bytes.empty()) {
         DWORD n = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
-        if (!WriteFile(h, bytes.data(), want, &n, nullptr)) e = cause_of(GetLastError());
+        if (!WriteFile(h, bytes.data(), want, &n, nullptr)) e = errno_of_last_windows_error();
         bytes.remove_prefix(n);
     }
-    if (!CloseHandle(h) && e == 0) e = cause_of(GetLastError());
+    if (!CloseHandle(h) && e == 0) e = errno_of_last_windows_error();
     return e;
 }
 
@@ -202,7 +181,7 @@ int Batch::commit(int& failed) {
         if (!MoveFileExA(path, entries_[i].name.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             failed = static_cast<int>(i);
-            const int e = cause_of(GetLastError());
+            const int e = errno_of_last_windows_error();
             discard();
             return e;
         }

@@ -18,6 +18,7 @@
 #include "textio/replace_batch.hpp"
 #include "textio/replace_sweep.hpp"
 #include "textio/temp_name.hpp"
+#include "textio/windows_error.hpp"
 
 namespace textio::replace {
 
@@ -29,30 +30,6 @@ namespace {
 char g_target[MAX_PATH * 2];
 char g_temporary[MAX_PATH * 2];
 volatile LONG g_named = 0;
-
-int cause_of(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-        return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return EACCES;
-    case ERROR_WRITE_PROTECT:
-        return EROFS;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE:
-        return ENAMETOOLONG;
-    case ERROR_TOO_MANY_OPEN_FILES:
-        return EMFILE;
-    default:
-        return EIO;
-    }
-}
 
 void make_temp_name(char* out, std::size_t directory_length) {
     static unsigned long long x = 0;
@@ -149,7 +126,7 @@ Replacement::Start Replacement::begin(std::string_view directory, std::string_vi
                 const DWORD e = GetLastError();
                 release();
                 if (e == ERROR_ACCESS_DENIED || e == ERROR_WRITE_PROTECT) return Start::read_only;
-                error = cause_of(e);
+                error = errno_of_windows_error(e);
                 return Start::failed;
             }
             switch (GetFileType(old)) {
@@ -181,7 +158,7 @@ Replacement::Start Replacement::begin(std::string_view directory, std::string_vi
         const DWORD e = GetLastError();
         if (e != ERROR_FILE_NOT_FOUND) {
             release();
-            error = cause_of(e);
+            error = errno_of_windows_error(e);
             return Start::failed;
         }
     }
@@ -200,7 +177,7 @@ Replacement::Start Replacement::begin(std::string_view directory, std::string_vi
             const DWORD e = GetLastError();
             if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) {
                 release();
-                error = cause_of(e);
+                error = errno_of_windows_error(e);
                 return Start::failed;
             }
         }
@@ -222,7 +199,7 @@ Replacement::Start Replacement::begin(std::string_view directory, std::string_vi
 
 int Replacement::sync() {
     if (fd_ < 0 || in_place_) return 0;
-    return FlushFileBuffers(handle_of(fd_)) ? 0 : cause_of(GetLastError());
+    return FlushFileBuffers(handle_of(fd_)) ? 0 : errno_of_last_windows_error();
 }
 
 int Replacement::commit() {
@@ -248,7 +225,7 @@ int Replacement::commit() {
         const DWORD error = GetLastError();
         if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 20) {
             discard();
-            return cause_of(error);
+            return errno_of_windows_error(error);
         }
         Sleep(50);
     }

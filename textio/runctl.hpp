@@ -83,24 +83,10 @@ void add_passing_frame(RunReport& report, const Statement& caller);
 inline constexpr int report_text_capacity = 4096;
 int format_report(const RunReport& report, char* out);
 
-// The keyboard interrupt. An interrupt that arrives while a console or file
-// operation is under way is remembered, and ends the run with KO-05 once
-// that operation is over; at any other time it has no effect.
+// The keyboard interrupt, as its handler (console_host.hpp) leaves it: an
+// interrupt that arrives while a console or file operation is under way is
+// remembered, and ends the run with KO-05 once that operation is over.
 //
-// The same call prepares the ends a run does not choose: SIGTERM, SIGHUP,
-// SIGXFSZ (a file-size limit) and every other signal that ends a process
-// and that a handler can see (textio/termination_signals.hpp) remove the
-// output file's hidden temporary, if it has a name, and then end the
-// process as the signal does by default, so
-// that a script or a supervisor sees the run killed, not finished with the
-// status 0 of every finished run. A signal the caller ignores (nohup, a
-// shell's trap '' XFSZ) stays ignored.
-//
-// Installed by the console's host calls (console_host_*.cpp); on Windows the
-// console's close, log-off and shut-down events play the part of the
-// termination signals.
-void install_interrupt_handler();
-
 // Whether an operation is under way, and whether the keyboard interrupt came
 // during one. Written by the interrupt's handler, which on some hosts runs on
 // a thread of its own: lock-free atomics are safe from a signal handler and

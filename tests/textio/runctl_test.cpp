@@ -20,6 +20,7 @@
 
 #include "support/e2e.hpp"
 #include "textio/console.hpp"
+#include "textio/console_host.hpp"
 
 namespace {
 
