@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <unistd.h>
 
 #include "textio/console_host.hpp"
 #include "textio/hostfile.hpp"
@@ -28,14 +27,16 @@ std::string_view trimmed_path(std::string_view field) {
     return field.substr(b, e - b);
 }
 
+// A measurement file is only read: a close that fails has lost nothing,
+// so its result is left unreported.
 InputFile::~InputFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) (void)hostfile::close_file(fd_);
 }
 
 bool InputFile::open_old(std::string_view path_field, const Statement& where) {
     Operation op;
     if (fd_ >= 0) {
-        ::close(fd_);
+        (void)hostfile::close_file(fd_);
         fd_ = -1;
         lines_.detach();
     }
@@ -73,7 +74,9 @@ ReadError InputFile::get_line(std::string_view& line, const Statement& where) {
 void InputFile::rewind(const Statement& where) {
     if (fd_ < 0) return;
     Operation op;
-    ::lseek(fd_, 0, SEEK_SET);
+    // A second pass that did not start at the first record would read the
+    // wrong records as if they were the file.
+    if (const int e = hostfile::rewind_file(fd_); e != 0) raise_system_error(e, where);
     lines_.attach(fd_);
     at_end_ = false;
     op.finish(where);
@@ -82,14 +85,14 @@ void InputFile::rewind(const Statement& where) {
 void InputFile::close(const Statement& where) {
     if (fd_ < 0) return;
     Operation op;
-    ::close(fd_);
+    (void)hostfile::close_file(fd_);
     fd_ = -1;
     lines_.detach();
     op.finish(where);
 }
 
 void InputFile::close_quietly() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) (void)hostfile::close_file(fd_);
     fd_ = -1;
     lines_.detach();
 }
