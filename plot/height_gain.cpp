@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "plot/analysis.hpp"
 #include "plot/chart.hpp"
 #include "plot/levels.hpp"
 #include "plot/plots.hpp"
@@ -12,11 +13,6 @@
 namespace kolva_plot {
 
 namespace {
-
-// A zero value is a series without data there (pattern/has_data.hpp).
-bool no_data(const SeriesPoint& p) {
-    return p.level_db == -std::numeric_limits<double>::infinity();
-}
 
 constexpr int width = 720;
 constexpr double left = 78; // plot area
@@ -135,13 +131,13 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
         const std::string dash = dashes[(i / std::size(colours)) % std::size(dashes)];
         svg::Points line;
         for (const SeriesPoint& p : curves[i].points) {
-            if (std::isnan(p.level_db) || !std::isfinite(p.height_m)) continue;
-            if (no_data(p)) {
+            if (!std::isfinite(p.height_m)) continue;
+            if (no_data(file, j, p.series)) {
                 // A cross at the foot of the plot, under any point at the
                 // floor, in the line's colour: no level there.
                 const double x = px(p.height_m), y = bottom - 1.5;
-                doc.raw("<path class=\"no-data\" d=\"M" + svg::num(x - 4) + " " + svg::num(y - 4) +
-                        " l8 8 m0 -8 l-8 8\" stroke=\"" + colour + "\" stroke-width=\"2.5\"/>\n");
+                draw_cross(doc, x - 4, y - 4, 8, R"(class="no-data")",
+                           "stroke=\"" + colour + "\" stroke-width=\"2.5\"");
                 any_missing = true;
                 continue;
             }
@@ -156,7 +152,7 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
             "fill=\"#ffffff\" stroke-width=\"1.5\" stroke=\"" + colour + "\"";
         const std::string point = "fill=\"" + colour + "\"";
         for (const SeriesPoint& p : curves[i].points) {
-            if (std::isnan(p.level_db) || !std::isfinite(p.height_m) || no_data(p)) continue;
+            if (!std::isfinite(p.height_m) || no_data(file, j, p.series)) continue;
             const bool below = !(p.level_db >= floor_db);
             doc.circle(line[n].first, line[n].second, 3.5, below ? open_point : point);
             ++n;
@@ -179,8 +175,7 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
     }
     if (any_missing) {
         const double y = top + 24 + legend_row * (static_cast<double>(curves.size()) + 1.5);
-        doc.raw("<path d=\"M" + svg::num(legend_x + 8) + " " + svg::num(y - 9) +
-                " l10 10 m0 -10 l-10 10\" stroke=\"#555555\" stroke-width=\"2.5\"/>\n");
+        draw_cross(doc, legend_x + 8, y - 9, 10, "", R"(stroke="#555555" stroke-width="2.5")");
         doc.text(legend_x + 34, y, "no data", R"(font-size="12" fill="#222222")");
     }
     if (curves.empty()) {
