@@ -289,7 +289,7 @@ std::string difference_svg(const Comparison& c, std::size_t j, const std::string
         doc.circle(px, py, 2.5,
                    "class=\"difference-point\" data-angle=\"" + short_decimal(cut.angle_deg[i]) +
                        "\" data-db=\"" + fixed(diff[i], 6) + "\" fill=\"#6a3d9a\"");
-        if (!cut.linked_after[i] || (cut.full_circle() && s + 1 == cut.size())) flush();
+        if (!cut.linked_after[i]) flush();
         x += cut.gap_after_deg[i];
     }
     flush();

@@ -49,14 +49,13 @@ struct PhaseScan {
 // in one piece. A full turn starts in the middle of the angles outside the
 // main lobe of the fit (half a turn from the peak, when there is no fit),
 // so that the lobe lies whole in the middle, however far it reaches on one
-// side of the peak.
+// side of the peak. A lobe round the whole turn is a run along the cut, so
+// the angle after its last is its first, and the scan starts there.
 PhaseScan scan_of(const Cut& cut, const std::optional<PhaseCentre>& centre) {
     const std::size_t n = cut.size();
     std::size_t start = cut.start;
     if (n > 0 && cut.full_circle()) {
-        if (centre && centre->lobe.size() == n) {
-            start = centre->lobe.front();
-        } else if (centre && !centre->lobe.empty()) {
+        if (centre && !centre->lobe.empty()) {
             start = (centre->lobe.back() + 1 + (n - centre->lobe.size()) / 2) % n;
         } else {
             const double back = kolva_pattern::normal_angle(cut.angle_deg[cut.peak] - 180);
