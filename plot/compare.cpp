@@ -124,7 +124,7 @@ void each_to_its_peak(Comparison& c) {
         for (std::size_t j = 0; j < f->frequency_count(); ++j) {
             const kolva_pattern::Cut cut = angle_cut(*f, j);
             if (cut.empty()) continue;
-            const double peak = std::abs(cut.value[cut.peak]);
+            const double peak = kolva_pattern::magnitude(cut.value[cut.peak]);
             for (auto& v : f->amplitudes[j]) v /= peak;
         }
     }
