@@ -89,6 +89,23 @@ TEST(HeightGainLayout, NoDataCrossAtTheFootUnderItsHeight) {
     EXPECT_NEAR(x.value_at(std::stod(m[1].str()) + 4), 2, 1e-4);
 }
 
+// A level at the floor is drawn as a point of the line (filled); only one
+// below the floor is an open circle at the floor. 0.01 of the 0 dB
+// magnitude is -40 dB exactly.
+TEST(HeightGainLayout, AtTheFloorFilledBelowItOpen) {
+    const std::string svg =
+        kolva_plot::height_gain_svg(heights_file({0}, {1, 2, 3}, {-1, -40, -45}), 0, -40);
+    const std::regex point(R"re(<circle cx="[-0-9.]+" cy="([-0-9.]+)" r="3.50" fill="([^"]*)")re");
+    std::vector<std::pair<double, std::string>> points;
+    for (std::sregex_iterator it(svg.begin(), svg.end(), point), end; it != end; ++it)
+        points.emplace_back(std::stod((*it)[1].str()), (*it)[2].str());
+    ASSERT_GE(points.size(), 3u);
+    EXPECT_NE(points[0].second, "#ffffff");
+    EXPECT_NE(points[1].second, "#ffffff") << "at the floor";
+    EXPECT_EQ(points[2].second, "#ffffff") << "below it";
+    EXPECT_NEAR(points[1].first, points[2].first, 1e-9) << "both at the floor's height";
+}
+
 // Eleven height lines: the first ten in ten different colours, all solid;
 // the eleventh in the first colour again, dashed, so that it reads apart.
 TEST(HeightGainLayout, ElevenLinesTenColoursThenADash) {
