@@ -160,7 +160,6 @@ TEST(ReportPlots, PhaseFitOnTheTurnOfTheMeasuredLine) {
     ASSERT_EQ(fit.size(), 1u);
     const Points& p = measured[0];
     ASSERT_EQ(p.size(), 72u);
-    const double dx = (p.back().first - p.front().first) / 71;
     // The scan's first angle: the one of the 72 for which the measured line
     // is one straight line against the model's continuous phase, a larger
     // phase higher up (y = a0 + b phase, b < 0, fitted by least squares).
@@ -187,6 +186,13 @@ TEST(ReportPlots, PhaseFitOnTheTurnOfTheMeasuredLine) {
         if (line_through(5.0 * k, a0, b) < 0.02) first = 5.0 * k;
     }
     ASSERT_GE(first, 0) << "the measured line is the model's unwrapped phase";
+    // x: the turn from that angle on ticks every 30 degrees, in the plot
+    // area from 78 to 690 px, its values 10 px inside it.
+    const double lo = 30 * std::floor(first / 30), hi = 30 * std::ceil((first + 360) / 30);
+    const auto x_of = [&](double a) { return 88 + (a - lo) / (hi - lo) * 592; };
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        EXPECT_NEAR(p[i].first, x_of(first + 5.0 * static_cast<double>(i)), 0.006) << i;
+    }
     // Where the two coincide both show: the fit is drawn over the measured
     // line, wider than it and dashed, and the measured points over both.
     const std::size_t line_at = svg.find("class=\"phase\""),
@@ -200,7 +206,7 @@ TEST(ReportPlots, PhaseFitOnTheTurnOfTheMeasuredLine) {
     EXPECT_TRUE(plot_test::attribute(svg, "class=\"phase-fit\"", "stroke-dasharray"));
     ASSERT_GT(fit[0].size(), 100u);
     for (const auto& [x, y] : fit[0]) {
-        const double angle = first + (x - p.front().first) / dx * 5;
+        const double angle = lo + (x - 88) / 592 * (hi - lo);
         EXPECT_NEAR(y, a0 + b * centre_phase(angle) / pattern_test::deg, 0.05) << angle;
     }
 }
@@ -230,10 +236,20 @@ TEST(ReportPlots, PhaseFitOverALobeReachingFarOnOneSide) {
     ASSERT_EQ(measured.size(), 1u);
     ASSERT_EQ(fit.size(), 1u);
     const Points& p = measured[0];
-    const double dx = (p.back().first - p.front().first) / 35;
-    // The fit runs forward over the 33 angles of the lobe, 32 steps wide,
-    // and passes through each of their points (the phase is the model's).
-    EXPECT_NEAR(fit[0].back().first - fit[0].front().first, 32 * dx, 0.05);
+    // The scan starts in the middle of the three angles outside the lobe,
+    // 120 degrees, and goes round the turn to 110, on ticks every 30
+    // degrees over exactly that turn; the plot area runs from 78 to 690 px,
+    // its values 10 px inside it.
+    ASSERT_EQ(p.size(), 36u);
+    const auto x_of = [](double a) { return 88 + (a - 120) / 360 * 592; };
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        EXPECT_NEAR(p[i].first, x_of(120 + 10.0 * static_cast<double>(i)), 0.006) << i;
+    }
+    // The fit runs forward over the 33 angles of the lobe, from 140 to 100
+    // degrees a turn later, and passes through each of their points (the
+    // phase is the model's).
+    EXPECT_NEAR(fit[0].front().first, x_of(140), 0.006);
+    EXPECT_NEAR(fit[0].back().first, x_of(460), 0.006);
     std::size_t on = 0;
     for (const auto& [x, y] : p) {
         if (x < fit[0].front().first - 0.01 || x > fit[0].back().first + 0.01) continue;
