@@ -1,4 +1,5 @@
 #include "pattern/continuous.hpp"
+#include "pattern/cut.hpp"
 #include "pattern/product.hpp"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ struct Grid {
         return static_cast<std::size_t>(((g % n) + n) % n);
     }
     double level(double angle_deg) const { return level_db_at(*r, angle_deg, peak_power); }
-    double grid_level(std::size_t g) const { return 10.0 * std::log10(power[g] / peak_power); }
+    double grid_level(std::size_t g) const { return power_db(power[g] / peak_power); }
 };
 
 // d|E|^2 / dphi per radian: 2 Re(conj(E) E').
@@ -208,7 +209,7 @@ double worst_back(const Grid& grid) {
 
 void read_continuous(const Reconstruction& r, Figures& f) {
     const Grid grid = make_grid(r);
-    f.peak_db = 10.0 * std::log10(grid.peak_power);
+    f.peak_db = power_db(grid.peak_power);
     f.peak_deg = grid.peak_deg;
     f.half_power = continuous_beam(grid, half_power_db());
     f.tenth_power = continuous_beam(grid, tenth_power_db);

@@ -15,10 +15,6 @@ namespace {
 // equal may differ in the last bits of their difference.
 constexpr double gap_slack_deg = 1e-9;
 
-double magnitude(std::complex<double> v) {
-    return std::sqrt(v.real() * v.real() + v.imag() * v.imag());
-}
-
 // The gap from a to the next angle b round the circle, in (0, 360]; 360
 // for the same angle (a lone point is its own next).
 double gap(double a, double b) {
@@ -41,6 +37,18 @@ double median_gap(std::vector<double> angles) {
 }
 
 } // namespace
+
+double magnitude(std::complex<double> v) {
+    return std::sqrt(v.real() * v.real() + v.imag() * v.imag());
+}
+
+double power_db(double ratio) {
+    return 10.0 * std::log10(ratio);
+}
+
+double power_ratio(double db) {
+    return std::pow(10.0, db / 10);
+}
 
 double level_db(std::complex<double> value) {
     const double m = magnitude(value);

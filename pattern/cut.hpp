@@ -48,9 +48,15 @@ struct Cut {
 // angle take no part and are counted in `missing`.
 Cut make_cut(std::span<const double> angles_deg, std::span<const std::complex<double>> values);
 
-// 20 log10 |value| with the magnitude as sqrt(re re + im im); minus infinity
-// for zero.
+// The magnitude sqrt(re re + im im), as kolva computes it from the
+// received field (the same rounding in the last bit, so that the same peak
+// wins a tie), and the level 20 log10 of it; minus infinity for zero.
+double magnitude(std::complex<double> value);
 double level_db(std::complex<double> value);
+
+// A ratio of powers in dB, 10 log10 ratio, and back.
+double power_db(double ratio);
+double power_ratio(double db);
 
 // The angle brought into [0, 360).
 double normal_angle(double angle_deg);

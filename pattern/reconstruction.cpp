@@ -69,7 +69,7 @@ std::optional<Suspect> lone_suspect(const Cut& cut, const ModeFit& fit) {
     const double there = power_at(r, cut.angle_deg[*j]);
     const std::complex<double> v = cut.value[*j];
     const double measured = std::norm(v);
-    return Suspect{*j, cut.angle_deg[*j], 10.0 * std::log10(measured / there)};
+    return Suspect{*j, cut.angle_deg[*j], power_db(measured / there)};
 }
 
 } // namespace
@@ -122,7 +122,7 @@ double power_at(const Reconstruction& r, double angle_deg) {
 }
 
 double level_db_at(const Reconstruction& r, double angle_deg, double peak_power) {
-    return 10.0 * std::log10(power_at(r, angle_deg) / peak_power);
+    return power_db(power_at(r, angle_deg) / peak_power);
 }
 
 } // namespace kolva_pattern

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "pattern/cut.hpp"
 #include "plot/text.hpp"
 
 namespace kolva_plot {
@@ -47,8 +48,7 @@ namespace {
 
 std::string tick_text(double v, const Scale& s, TickText how) {
     if (how == TickText::angle) {
-        double a = std::fmod(v, 360.0);
-        if (a < 0) a += 360.0;
+        double a = kolva_pattern::normal_angle(v);
         if (std::fabs(a - 360.0) < 1e-9) a = 0;
         return fixed(a, s.decimals) + "\u00B0";
     }
@@ -56,6 +56,16 @@ std::string tick_text(double v, const Scale& s, TickText how) {
 }
 
 } // namespace
+
+void draw_cross(svg::Document& doc, double x, double y, int size, std::string_view lead,
+                std::string_view stroke) {
+    const std::string d = std::to_string(size), m = "-" + d;
+    std::string e = "<path ";
+    if (!lead.empty()) e += std::string(lead) + " ";
+    e += "d=\"M" + svg::num(x) + " " + svg::num(y) + " l" + d + " " + d + " m0 " + m + " l" + m +
+         " " + d + "\" ";
+    doc.raw(e + std::string(stroke) + "/>\n");
+}
 
 void draw_frame(svg::Document& doc, const Chart& c, std::string_view x_name,
                 std::string_view y_name, TickText x_text, TickText y_text) {

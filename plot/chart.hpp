@@ -43,6 +43,13 @@ void draw_frame(svg::Document& doc, const Chart& c, std::string_view x_name,
                 std::string_view y_name, TickText x_text = TickText::plain,
                 TickText y_text = TickText::plain);
 
+// The mark of a place without data, a diagonal cross `size` wide and high
+// from its top-left corner (x, y): it cannot be taken for a measured point.
+// `lead` are the attributes before its path (its class, say; may be empty),
+// `stroke` those after it.
+void draw_cross(svg::Document& doc, double x, double y, int size, std::string_view lead,
+                std::string_view stroke);
+
 // The range lo..hi widened to at least `span` about its middle; a range
 // with no finite value becomes -span/2..span/2.
 void widen(double& lo, double& hi, double span);

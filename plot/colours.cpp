@@ -20,8 +20,13 @@ const Rgb ramp[] = {{0x3b, 0x0f, 0x70}, {0x1f, 0x4e, 0x9c}, {0x21, 0x91, 0x8c},
 
 } // namespace
 
+std::string palette_colour(std::size_t i) {
+    static_assert(std::size(palette) == palette_size);
+    return palette[i % palette_size];
+}
+
 std::string curve_colour(std::size_t i, std::size_t n) {
-    if (n <= std::size(palette)) return palette[i % std::size(palette)];
+    if (n <= palette_size) return palette_colour(i);
     const double t = static_cast<double>(i) / static_cast<double>(n - 1) *
                      static_cast<double>(std::size(ramp) - 1);
     const std::size_t k = std::min(static_cast<std::size_t>(t), std::size(ramp) - 2);

@@ -12,6 +12,10 @@ namespace kolva_plot {
 // red in frequency order.
 std::string curve_colour(std::size_t i, std::size_t n);
 
+// The ten well-separated colours, curve i taking colour i modulo ten.
+inline constexpr std::size_t palette_size = 10;
+std::string palette_colour(std::size_t i);
+
 // How curve i of n is stroked where all n may lie on one another (the
 // patterns of an overlay): the first drawn widest and each after it
 // narrower, so that a curve drawn over another leaves its edges showing,

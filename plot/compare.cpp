@@ -124,7 +124,7 @@ void each_to_its_peak(Comparison& c) {
         for (std::size_t j = 0; j < f->frequency_count(); ++j) {
             const kolva_pattern::Cut cut = angle_cut(*f, j);
             if (cut.empty()) continue;
-            const double peak = std::abs(cut.value[cut.peak]);
+            const double peak = kolva_pattern::magnitude(cut.value[cut.peak]);
             for (auto& v : f->amplitudes[j]) v /= peak;
         }
     }
@@ -222,30 +222,44 @@ std::string compare_polar_svg(const Comparison& c, std::size_t j, double floor_d
     return doc.finish();
 }
 
-std::string difference_svg(const Comparison& c, std::size_t j, const std::string& first_name,
-                           const std::string& second_name) {
-    // The angles where both have data, as a cut: the first file's values
-    // where the second has data too, so that neighbours follow the rule of
-    // every other plot.
+namespace {
+
+// The angles where both have data, as a cut of the first file's values
+// where the second has data too, so that neighbours follow the rule of
+// every other plot; and the difference of the levels at each of its points.
+struct Difference {
+    kolva_pattern::Cut cut;
+    std::vector<double> db; // by cut index
+};
+
+Difference difference_of(const Comparison& c, std::size_t j) {
     const std::size_t n = c.first.series_count();
     std::vector<std::complex<double>> both(n);
     for (std::size_t k = 0; k < n; ++k) {
         const bool second_has = kolva_pattern::has_data(c.second.amplitudes[j][k]);
         both[k] = second_has ? c.first.amplitudes[j][k] : std::complex<double>(0, 0);
     }
-    const kolva_pattern::Cut cut = kolva_pattern::make_cut(c.first.angles_deg, both);
-    std::vector<double> diff(cut.size());
-    for (std::size_t i = 0; i < cut.size(); ++i) {
+    Difference d{kolva_pattern::make_cut(c.first.angles_deg, both), {}};
+    d.db.resize(d.cut.size());
+    for (std::size_t i = 0; i < d.cut.size(); ++i) {
         std::size_t k = 0;
-        while (k < n && kolva_pattern::normal_angle(c.first.angles_deg[k]) != cut.angle_deg[i]) ++k;
-        diff[i] = kolva_pattern::level_db(cut.value[i]) -
+        while (k < n && kolva_pattern::normal_angle(c.first.angles_deg[k]) != d.cut.angle_deg[i])
+            ++k;
+        d.db[i] = kolva_pattern::level_db(d.cut.value[i]) -
                   kolva_pattern::level_db(c.second.amplitudes[j][k]);
     }
+    return d;
+}
 
+// The differences with 0 dB among them over at least 2 dB; the full turn,
+// or a sector from its first angle along its gaps, over at least 30
+// degrees, in steps of 30 degrees from 90 degrees on.
+Chart difference_chart(const Difference& d) {
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (const double d : diff) lo = std::min(lo, d), hi = std::max(hi, d);
+    for (const double v : d.db) lo = std::min(lo, v), hi = std::max(hi, v);
     lo = std::min(lo, 0.0), hi = std::max(hi, 0.0);
     widen(lo, hi, 2);
+    const kolva_pattern::Cut& cut = d.cut;
     double x_lo = 0, x_hi = 360;
     if (!cut.full_circle() && !cut.empty()) {
         x_lo = cut.angle_deg[cut.start];
@@ -259,17 +273,12 @@ std::string difference_svg(const Comparison& c, std::size_t j, const std::string
     if (x_hi - x_lo >= 90) {
         ch.xs = Scale{30 * std::floor(x_lo / 30 + 1e-9), 30 * std::ceil(x_hi / 30 - 1e-9), 30, 0};
     }
-    const std::string title = short_decimal(c.first.frequencies_mhz[j]) + " MHz: difference";
-    svg::Document doc(720, 430, title);
-    const double middle = (ch.left + ch.right) / 2;
-    doc.text(middle, 32, title, svg::title_attributes(title, middle, 720));
-    doc.text(middle, 54,
-             "Level of " + first_name + " less level of " + second_name +
-                 (c.absolute ? ", received levels, dB" : ", each relative to its own peak, dB"),
-             R"(text-anchor="middle" font-size="13" fill="#333333")");
-    draw_frame(doc, ch, "turntable angle", "difference, dB", TickText::angle);
-    doc.line(ch.left, ch.py(0), ch.right, ch.py(0), R"(stroke="#555555" stroke-width="1")");
+    return ch;
+}
 
+// The line between neighbours and a point at each angle, along the scan.
+void draw_difference(svg::Document& doc, const Chart& ch, const Difference& d) {
+    const kolva_pattern::Cut& cut = d.cut;
     svg::Points run;
     const auto flush = [&] {
         if (!run.empty()) {
@@ -284,18 +293,37 @@ std::string difference_svg(const Comparison& c, std::size_t j, const std::string
     const std::size_t first_point = cut.full_circle() ? 0 : cut.start;
     for (std::size_t s = 0; s < cut.size(); ++s) {
         const std::size_t i = (first_point + s) % cut.size();
-        const double px = ch.px(x), py = ch.py(diff[i]);
+        const double px = ch.px(x), py = ch.py(d.db[i]);
         run.push_back({px, py});
         doc.circle(px, py, 2.5,
                    "class=\"difference-point\" data-angle=\"" + short_decimal(cut.angle_deg[i]) +
-                       "\" data-db=\"" + fixed(diff[i], 6) + "\" fill=\"#6a3d9a\"");
-        if (!cut.linked_after[i] || (cut.full_circle() && s + 1 == cut.size())) flush();
+                       "\" data-db=\"" + fixed(d.db[i], 6) + "\" fill=\"#6a3d9a\"");
+        if (!cut.linked_after[i]) flush();
         x += cut.gap_after_deg[i];
     }
     flush();
-    if (cut.missing > 0) {
+}
+
+} // namespace
+
+std::string difference_svg(const Comparison& c, std::size_t j, const std::string& first_name,
+                           const std::string& second_name) {
+    const Difference d = difference_of(c, j);
+    const Chart ch = difference_chart(d);
+    const std::string title = short_decimal(c.first.frequencies_mhz[j]) + " MHz: difference";
+    svg::Document doc(720, 430, title);
+    const double middle = (ch.left + ch.right) / 2;
+    doc.text(middle, 32, title, svg::title_attributes(title, middle, 720));
+    doc.text(middle, 54,
+             "Level of " + first_name + " less level of " + second_name +
+                 (c.absolute ? ", received levels, dB" : ", each relative to its own peak, dB"),
+             R"(text-anchor="middle" font-size="13" fill="#333333")");
+    draw_frame(doc, ch, "turntable angle", "difference, dB", TickText::angle);
+    doc.line(ch.left, ch.py(0), ch.right, ch.py(0), R"(stroke="#555555" stroke-width="1")");
+    draw_difference(doc, ch, d);
+    if (d.cut.missing > 0) {
         doc.text(middle, 410,
-                 std::to_string(cut.missing) + (cut.missing == 1 ? " angle" : " angles") +
+                 std::to_string(d.cut.missing) + (d.cut.missing == 1 ? " angle" : " angles") +
                      " without data on one side: left out",
                  R"(text-anchor="middle" font-size="12" fill="#555555")");
     }

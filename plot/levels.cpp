@@ -26,8 +26,7 @@ double reference_magnitude(const ComplexAmplitudeFile& file, std::size_t j) {
     const auto largest = [&](std::size_t n) {
         double m = 0;
         for (std::size_t k = 0; k < n; ++k) {
-            const double a =
-                std::sqrt(row[k].real() * row[k].real() + row[k].imag() * row[k].imag());
+            const double a = kolva_pattern::magnitude(row[k]);
             if (a > m) m = a; // NaN never wins
         }
         return m;

@@ -21,6 +21,7 @@ namespace {
 constexpr int width = 720;
 constexpr int height = 470;
 constexpr char measured_colour[] = "#1f4e9c";
+constexpr char no_data_stroke[] = R"(stroke="#888888" stroke-width="2")";
 constexpr char fit_style[] =
     R"(fill="none" stroke="#d62728" stroke-width="3" stroke-dasharray="9 5" stroke-opacity="0.9")";
 
@@ -48,14 +49,13 @@ struct PhaseScan {
 // in one piece. A full turn starts in the middle of the angles outside the
 // main lobe of the fit (half a turn from the peak, when there is no fit),
 // so that the lobe lies whole in the middle, however far it reaches on one
-// side of the peak.
+// side of the peak. A lobe round the whole turn is a run along the cut, so
+// the angle after its last is its first, and the scan starts there.
 PhaseScan scan_of(const Cut& cut, const std::optional<PhaseCentre>& centre) {
     const std::size_t n = cut.size();
     std::size_t start = cut.start;
     if (n > 0 && cut.full_circle()) {
-        if (centre && centre->lobe.size() == n) {
-            start = centre->lobe.front();
-        } else if (centre && !centre->lobe.empty()) {
+        if (centre && !centre->lobe.empty()) {
             start = (centre->lobe.back() + 1 + (n - centre->lobe.size()) / 2) % n;
         } else {
             const double back = kolva_pattern::normal_angle(cut.angle_deg[cut.peak] - 180);
@@ -174,8 +174,7 @@ bool draw_no_data(svg::Document& doc, const Chart& c, const ComplexAmplitudeFile
         while (a > c.xs.hi) a -= 360;
         if (a < c.xs.lo) continue;
         const double px = c.px(a), py = c.bottom - 8;
-        doc.raw("<path class=\"no-data\" d=\"M" + svg::num(px - 4) + " " + svg::num(py - 4) +
-                " l8 8 m0 -8 l-8 8\" stroke=\"#888888\" stroke-width=\"2\"/>\n");
+        draw_cross(doc, px - 4, py - 4, 8, R"(class="no-data")", no_data_stroke);
         any = true;
     }
     return any;
@@ -221,9 +220,8 @@ void draw_legend(svg::Document& doc, const Chart& c, bool fit, bool missing) {
               "main lobe (within 10 dB of the peak)");
     }
     if (missing) {
-        entry("<path d=\"M" + svg::num(lx + 7) + " " + svg::num(ly - 8) +
-                  " l8 8 m0 -8 l-8 8\" stroke=\"#888888\" stroke-width=\"2\"/>\n",
-              "no data");
+        draw_cross(doc, lx + 7, ly - 8, 8, "", no_data_stroke);
+        entry("", "no data");
     }
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "plot/analysis.hpp"
+#include "plot/chart.hpp"
 #include "plot/levels.hpp"
 #include "plot/plots.hpp"
 #include "plot/polar_frame.hpp"
@@ -28,9 +29,9 @@ constexpr char caption_style[] = R"(text-anchor="middle" font-size="12" fill="#5
 // so that it cannot be taken for a point of the pattern.
 void no_data_mark(svg::Document& doc, const PolarFrame& f, double angle_deg) {
     const auto [x, y] = f.at(angle_deg, f.outer);
-    doc.raw("<path class=\"no-data\" data-angle=\"" + short_decimal(angle_deg) + "\" d=\"M" +
-            svg::num(x - 5) + " " + svg::num(y - 5) +
-            " l10 10 m0 -10 l-10 10\" stroke=\"#777777\" stroke-width=\"2.5\"/>\n");
+    draw_cross(doc, x - 5, y - 5, 10,
+               "class=\"no-data\" data-angle=\"" + short_decimal(angle_deg) + "\"",
+               R"(stroke="#777777" stroke-width="2.5")");
 }
 
 void draw_curve(svg::Document& doc, const PolarPicture& p) {

@@ -124,9 +124,10 @@ std::vector<double> directions(const PolarFrame& f, const std::vector<Trace>& tr
             const double dx = x - f.cx, dy = f.cy - y;
             const double r = std::sqrt(dx * dx + dy * dy);
             if (r < 1e-9) continue;
-            // The two gaps (15 + 30 n degrees) within 15 degrees of the point.
-            double a = std::atan2(dx, dy) / degree;
-            if (a < 0) a += 360;
+            // The two gaps (15 + 30 n degrees) within 15 degrees of the
+            // point; n is taken round the twelve gaps, so the side of 0
+            // degrees that the angle is given on does not matter.
+            const double a = std::atan2(dx, dy) / degree;
             const int below = static_cast<int>(std::floor((a - 15) / 30));
             for (const int n : {below, below + 1}) {
                 const int k = ((n % 12) + 12) % 12;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pattern/cut.hpp"
 #include "pattern/reconstruction.hpp"
 
 namespace kolva_plot {
@@ -56,7 +57,8 @@ PolarPicture polar_picture(const PolarFrame& frame, const kolva_pattern::Cut& cu
     p.reconstructed = f.method == kolva_pattern::Method::modes && f.reconstruction.holds;
     p.reference_db = *f.peak_db;
     if (p.reconstructed) {
-        p.curve.push_back(reconstructed_curve(frame, f, std::pow(10.0, p.reference_db / 10)));
+        p.curve.push_back(
+            reconstructed_curve(frame, f, kolva_pattern::power_ratio(p.reference_db)));
     } else {
         // The levels of the cut are relative to its largest sample, which
         // is the peak of the samples' figures.

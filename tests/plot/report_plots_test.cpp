@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chart_axes.hpp"
 #include "pattern/figures.hpp"
 #include "pattern/pattern_model.hpp"
 #include "plot/analysis.hpp"
@@ -79,36 +80,43 @@ TEST(ReportPlots, PhaseAndFitFollowTheModel) {
     ASSERT_EQ(measured.size(), 1u) << "one line round the full turn";
     const Points& p = measured[0];
     ASSERT_EQ(p.size(), 72u);
-    // x: the scan from half a turn before the peak (170 degrees), in 5
-    // degree steps of equal width.
-    const double dx = (p.back().first - p.front().first) / 71;
-    EXPECT_GT(dx, 0);
+    // x: the scan from half a turn before the peak (170 degrees) round the
+    // turn, on ticks every 30 degrees from 150 to 540; the plot area runs
+    // from 78 to 690 px, its values 10 px inside it.
+    const auto x_of = [](double a) { return 88 + (a - 150) / 390 * 592; };
+    const double dx = x_of(175) - x_of(170);
     std::vector<double> angle_of;
     for (std::size_t i = 0; i < p.size(); ++i) {
-        EXPECT_NEAR(p[i].first, p.front().first + dx * static_cast<double>(i), 0.02);
         angle_of.push_back(170 + 5.0 * static_cast<double>(i));
+        EXPECT_NEAR(p[i].first, x_of(angle_of[i]), 0.006) << angle_of[i];
     }
-    // y against the model's phase in degrees (continuous: k r is 108
-    // degrees and the cardioid never changes sign).
+    // y read on the plot's own phase axis is the model's phase (continuous:
+    // k r is 108 degrees and the cardioid never changes sign), unwrapped
+    // from the first angle's phase as measured, in (-180, 180].
     const auto phase = [&](double a) { return m.phase_rad(a) / pattern_test::deg; };
-    const double b = (p[36].second - p[0].second) / (phase(angle_of[36]) - phase(angle_of[0]));
-    const double a0 = p[0].second - b * phase(angle_of[0]);
-    EXPECT_LT(b, 0) << "a larger phase is drawn higher up";
+    const double first = std::remainder(phase(170), 360.0);
+    const auto unwrapped = [&](double a) { return phase(a) - phase(170) + first; };
+    const plot_test::Axis axis = plot_test::y_axis(svg);
+    ASSERT_GE(axis.ticks.size(), 3u);
+    EXPECT_GT(axis.ticks.front().second, axis.ticks.back().second)
+        << "a larger phase is drawn higher up";
+    EXPECT_NEAR(axis.ticks.back().second, 90, 0.006) << "the top tick 10 px under the frame";
+    EXPECT_NEAR(axis.ticks.front().second, 370, 0.006) << "the bottom tick 10 px over it";
     for (std::size_t i = 0; i < p.size(); ++i) {
-        EXPECT_NEAR(p[i].second, a0 + b * phase(angle_of[i]), 0.02) << angle_of[i];
+        EXPECT_NEAR(axis.value_at(p[i].second), unwrapped(angle_of[i]), 0.05) << angle_of[i];
     }
 
     const std::vector<Points> fit = all_points(svg, "class=\"phase-fit\"");
     ASSERT_EQ(fit.size(), 1u);
     ASSERT_GT(fit[0].size(), 10u);
     for (const auto& [x, y] : fit[0]) {
-        const double angle = 170 + (x - p.front().first) / dx * 5;
-        EXPECT_NEAR(y, a0 + b * phase(angle), 0.02) << angle;
+        const double angle = 170 + (x - x_of(170)) / dx * 5;
+        EXPECT_NEAR(axis.value_at(y), unwrapped(angle), 0.05) << angle;
     }
     // The fit spans the main lobe: the cardioid is within 10 dB of its peak
     // out to 111.6 degrees either side, so from 240 to 460 (100).
-    EXPECT_NEAR(fit[0].front().first, p.front().first + dx * (240 - 170) / 5, 0.02);
-    EXPECT_NEAR(fit[0].back().first, p.front().first + dx * (460 - 170) / 5, 0.02);
+    EXPECT_NEAR(fit[0].front().first, x_of(240), 0.006);
+    EXPECT_NEAR(fit[0].back().first, x_of(460), 0.006);
     EXPECT_NE(
         svg.find("Phase centre 0.300 \u00B1 0.000 m from the axis towards 30.0 \u00B1 0.0\u00B0"),
         std::string::npos);
@@ -152,7 +160,6 @@ TEST(ReportPlots, PhaseFitOnTheTurnOfTheMeasuredLine) {
     ASSERT_EQ(fit.size(), 1u);
     const Points& p = measured[0];
     ASSERT_EQ(p.size(), 72u);
-    const double dx = (p.back().first - p.front().first) / 71;
     // The scan's first angle: the one of the 72 for which the measured line
     // is one straight line against the model's continuous phase, a larger
     // phase higher up (y = a0 + b phase, b < 0, fitted by least squares).
@@ -179,6 +186,13 @@ TEST(ReportPlots, PhaseFitOnTheTurnOfTheMeasuredLine) {
         if (line_through(5.0 * k, a0, b) < 0.02) first = 5.0 * k;
     }
     ASSERT_GE(first, 0) << "the measured line is the model's unwrapped phase";
+    // x: the turn from that angle on ticks every 30 degrees, in the plot
+    // area from 78 to 690 px, its values 10 px inside it.
+    const double lo = 30 * std::floor(first / 30), hi = 30 * std::ceil((first + 360) / 30);
+    const auto x_of = [&](double a) { return 88 + (a - lo) / (hi - lo) * 592; };
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        EXPECT_NEAR(p[i].first, x_of(first + 5.0 * static_cast<double>(i)), 0.006) << i;
+    }
     // Where the two coincide both show: the fit is drawn over the measured
     // line, wider than it and dashed, and the measured points over both.
     const std::size_t line_at = svg.find("class=\"phase\""),
@@ -192,7 +206,7 @@ TEST(ReportPlots, PhaseFitOnTheTurnOfTheMeasuredLine) {
     EXPECT_TRUE(plot_test::attribute(svg, "class=\"phase-fit\"", "stroke-dasharray"));
     ASSERT_GT(fit[0].size(), 100u);
     for (const auto& [x, y] : fit[0]) {
-        const double angle = first + (x - p.front().first) / dx * 5;
+        const double angle = lo + (x - 88) / 592 * (hi - lo);
         EXPECT_NEAR(y, a0 + b * centre_phase(angle) / pattern_test::deg, 0.05) << angle;
     }
 }
@@ -222,10 +236,20 @@ TEST(ReportPlots, PhaseFitOverALobeReachingFarOnOneSide) {
     ASSERT_EQ(measured.size(), 1u);
     ASSERT_EQ(fit.size(), 1u);
     const Points& p = measured[0];
-    const double dx = (p.back().first - p.front().first) / 35;
-    // The fit runs forward over the 33 angles of the lobe, 32 steps wide,
-    // and passes through each of their points (the phase is the model's).
-    EXPECT_NEAR(fit[0].back().first - fit[0].front().first, 32 * dx, 0.05);
+    // The scan starts in the middle of the three angles outside the lobe,
+    // 120 degrees, and goes round the turn to 110, on ticks every 30
+    // degrees over exactly that turn; the plot area runs from 78 to 690 px,
+    // its values 10 px inside it.
+    ASSERT_EQ(p.size(), 36u);
+    const auto x_of = [](double a) { return 88 + (a - 120) / 360 * 592; };
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        EXPECT_NEAR(p[i].first, x_of(120 + 10.0 * static_cast<double>(i)), 0.006) << i;
+    }
+    // The fit runs forward over the 33 angles of the lobe, from 140 to 100
+    // degrees a turn later, and passes through each of their points (the
+    // phase is the model's).
+    EXPECT_NEAR(fit[0].front().first, x_of(140), 0.006);
+    EXPECT_NEAR(fit[0].back().first, x_of(460), 0.006);
     std::size_t on = 0;
     for (const auto& [x, y] : p) {
         if (x < fit[0].front().first - 0.01 || x > fit[0].back().first + 0.01) continue;

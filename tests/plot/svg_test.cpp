@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "chart_axes.hpp"
 #include "plot/analysis.hpp"
 #include "plot/levels.hpp"
 #include "plot/plots.hpp"
+#include "plot/polar_frame.hpp"
 #include "plot/text.hpp"
 #include "plot_support.hpp"
 
@@ -38,8 +40,7 @@ double number(const std::string& svg, const std::string& marker, const std::stri
     return v ? std::stod(*v) : NAN;
 }
 
-// The frame's constants as the plot states them: the centre and the radius
-// of the 0 dB ring.
+// The frame's constants: the centre and the radius of the 0 dB ring.
 struct Frame {
     double cx, cy, outer, floor_db;
     double radius(double db) const { return outer * std::max(0.0, db - floor_db) / -floor_db; }
@@ -52,9 +53,14 @@ struct Frame {
     }
 };
 
+// The layout's frame, whose 0 dB ring the plot draws where it says.
 Frame frame_of(const std::string& svg, double floor_db) {
+    const kolva_plot::PolarFrame layout;
     const std::string ring = "class=\"ring\" data-db=\"0\"";
-    return {number(svg, ring, "cx"), number(svg, ring, "cy"), number(svg, ring, "r"), floor_db};
+    EXPECT_NEAR(number(svg, ring, "cx"), layout.cx, 0.006);
+    EXPECT_NEAR(number(svg, ring, "cy"), layout.cy, 0.006);
+    EXPECT_NEAR(number(svg, ring, "r"), layout.outer, 0.006);
+    return {layout.cx, layout.cy, layout.outer, floor_db};
 }
 
 // The centres of the circles of a class, in document order.
@@ -243,7 +249,9 @@ TEST(Plots, HeightGainPointsAreTheFilesLevels) {
     const ComplexAmplitudeFile f = example();
     const std::size_t j = 0;
     const std::string svg = kolva_plot::height_gain_svg(f, j, -40);
-    const double ref = kolva_plot::reference_magnitude(f, j);
+    // 0 dB is the largest magnitude of the angle series (the first 36).
+    double ref = 0;
+    for (std::size_t k = 0; k < 36; ++k) ref = std::max(ref, std::abs(f.amplitudes[j][k]));
 
     // (height, level) of each plotted point, by angle, worked out from the file.
     std::map<double, std::vector<std::pair<double, double>>> expected;
@@ -268,16 +276,21 @@ TEST(Plots, HeightGainPointsAreTheFilesLevels) {
         }
     }
     EXPECT_TRUE(clamped) << "the example has a level below -40 dB at 90 degrees, 0.5 m";
-    // x = a + b * height and y = c + d * level, from the first and last points.
-    const auto& p0 = pairs.front();
-    const auto& p1 = pairs.back();
-    const double b = (p1.second.first - p0.second.first) / (p1.first.first - p0.first.first);
-    const double d = (p1.second.second - p0.second.second) / (p1.first.second - p0.first.second);
-    EXPECT_GT(b, 0);
-    EXPECT_LT(d, 0) << "higher levels are drawn higher up";
+    // Each point read on the plot's own axes is its height and level. The
+    // axes' end ticks stand 10 px inside the frame, which spans 78 to 560 px
+    // across and 80 to 392 px down.
+    const plot_test::Axis x = plot_test::x_axis(svg), y = plot_test::y_axis(svg);
+    ASSERT_GE(x.ticks.size(), 3u);
+    ASSERT_GE(y.ticks.size(), 3u);
+    EXPECT_NEAR(x.ticks.front().second, 88, 0.006);
+    EXPECT_NEAR(x.ticks.back().second, 550, 0.006);
+    EXPECT_NEAR(y.ticks.front().second, 382, 0.006);
+    EXPECT_NEAR(y.ticks.back().second, 90, 0.006);
+    EXPECT_LT(x.ticks.front().first, x.ticks.back().first);
+    EXPECT_LT(y.ticks.front().first, y.ticks.back().first) << "higher levels are drawn higher up";
     for (const auto& [value, pt] : pairs) {
-        EXPECT_NEAR(pt.first, p0.second.first + b * (value.first - p0.first.first), 0.02);
-        EXPECT_NEAR(pt.second, p0.second.second + d * (value.second - p0.first.second), 0.02);
+        EXPECT_NEAR(x.value_at(pt.first), value.first, 0.001) << value.first;
+        EXPECT_NEAR(y.value_at(pt.second), value.second, 0.005) << value.second;
     }
 }
 

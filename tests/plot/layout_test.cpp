@@ -1,0 +1,197 @@
+// The scales, marks and strokes of the x-y plots, read off each plot as a
+// reader reads it: the tick labels of its axes, its lines and its marks.
+#include <cmath>
+#include <complex>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chart_axes.hpp"
+#include "plot/analysis.hpp"
+#include "plot/chart.hpp"
+#include "plot/compare.hpp"
+#include "plot/plots.hpp"
+#include "plot/report_plots.hpp"
+#include "plot/svg.hpp"
+#include "plot_support.hpp"
+
+namespace {
+
+using kolva_plot::ComplexAmplitudeFile;
+
+// Eight angle series at 2 m at 0 dB, then a height series at each of the
+// `angles` over `heights`, at `level_db` (a zero value: no data, NaN).
+ComplexAmplitudeFile heights_file(const std::vector<double>& angles,
+                                  const std::vector<double>& heights,
+                                  const std::vector<double>& level_db) {
+    ComplexAmplitudeFile f;
+    f.directory = "MAST";
+    f.frequencies_mhz = {150};
+    f.amplitudes.emplace_back();
+    for (int k = 0; k < 8; ++k) {
+        f.angles_deg.push_back(45.0 * k);
+        f.heights_m.push_back(2);
+        f.amplitudes[0].push_back(1.0);
+    }
+    for (const double a : angles) {
+        for (std::size_t i = 0; i < heights.size(); ++i) {
+            f.angles_deg.push_back(a);
+            f.heights_m.push_back(heights[i]);
+            const double db = level_db[i];
+            f.amplitudes[0].push_back(std::isnan(db) ? 0.0 : std::pow(10.0, db / 20));
+        }
+    }
+    return f;
+}
+
+// Heights from 0 when the lowest is at most half the highest (1.5 of 3 m
+// still is), else from about the lowest; levels over at least 10 dB, however close together.
+TEST(HeightGainLayout, ScalesOfHeightAndLevel) {
+    struct Case {
+        std::vector<double> heights;
+        bool from_zero;
+    };
+    for (const Case& k : {Case{{1, 1.5, 2, 3}, true}, Case{{1.5, 2, 2.5, 3}, true},
+                          Case{{1.6, 2, 2.5, 3}, false}}) {
+        const std::string svg =
+            kolva_plot::height_gain_svg(heights_file({0}, k.heights, {-1, -2, -2.5, -3}), 0, -40);
+        const plot_test::Axis x = plot_test::x_axis(svg), y = plot_test::y_axis(svg);
+        ASSERT_GE(x.ticks.size(), 2u);
+        ASSERT_GE(y.ticks.size(), 2u);
+        if (k.from_zero) {
+            EXPECT_EQ(x.ticks.front().first, 0);
+        } else {
+            EXPECT_GT(x.ticks.front().first, 1.0);
+            EXPECT_LE(x.ticks.front().first, 1.6);
+        }
+        EXPECT_GE(x.ticks.back().first, 3);
+        EXPECT_GE(y.ticks.back().first - y.ticks.front().first, 10);
+        EXPECT_LE(y.ticks.front().first, -7) << "10 dB about the middle, -2";
+        EXPECT_GE(y.ticks.back().first, 3);
+    }
+}
+
+// A height without data is a cross at the foot of the plot, 1.5 px over
+// the frame's bottom (392 px), under the height it stands for.
+TEST(HeightGainLayout, NoDataCrossAtTheFootUnderItsHeight) {
+    const double nan = std::nan("");
+    const std::string svg =
+        kolva_plot::height_gain_svg(heights_file({0}, {1, 2, 3, 4}, {-1, nan, -2, -3}), 0, -40);
+    const plot_test::Axis x = plot_test::x_axis(svg);
+    const std::regex cross(
+        R"re(<path class="no-data" d="M([-0-9.]+) ([-0-9.]+) l8 8 m0 -8 l-8 8")re");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(svg, m, cross));
+    EXPECT_NEAR(std::stod(m[2].str()), 392 - 1.5 - 4, 0.006);
+    EXPECT_NEAR(x.value_at(std::stod(m[1].str()) + 4), 2, 1e-4);
+}
+
+// A level at the floor is drawn as a point of the line (filled); only one
+// below the floor is an open circle at the floor. 0.01 of the 0 dB
+// magnitude is -40 dB exactly.
+TEST(HeightGainLayout, AtTheFloorFilledBelowItOpen) {
+    const std::string svg =
+        kolva_plot::height_gain_svg(heights_file({0}, {1, 2, 3}, {-1, -40, -45}), 0, -40);
+    const std::regex point(R"re(<circle cx="[-0-9.]+" cy="([-0-9.]+)" r="3.50" fill="([^"]*)")re");
+    std::vector<std::pair<double, std::string>> points;
+    for (std::sregex_iterator it(svg.begin(), svg.end(), point), end; it != end; ++it)
+        points.emplace_back(std::stod((*it)[1].str()), (*it)[2].str());
+    ASSERT_GE(points.size(), 3u);
+    EXPECT_NE(points[0].second, "#ffffff");
+    EXPECT_NE(points[1].second, "#ffffff") << "at the floor";
+    EXPECT_EQ(points[2].second, "#ffffff") << "below it";
+    EXPECT_NEAR(points[1].first, points[2].first, 1e-9) << "both at the floor's height";
+}
+
+// Eleven height lines: the first ten in ten different colours, all solid;
+// the eleventh in the first colour again, dashed, so that it reads apart.
+TEST(HeightGainLayout, ElevenLinesTenColoursThenADash) {
+    std::vector<double> angles;
+    for (int a = 0; a < 11; ++a) angles.push_back(10.0 * a + 5);
+    const std::string svg =
+        kolva_plot::height_gain_svg(heights_file(angles, {1, 3}, {-1, -2}), 0, -40);
+    std::set<std::string> colours;
+    for (std::size_t i = 0; i < angles.size(); ++i) {
+        const std::string marker =
+            "class=\"height-curve\" data-angle=\"" + std::to_string(10 * i + 5) + "\"";
+        const auto colour = plot_test::attribute(svg, marker, "stroke");
+        ASSERT_TRUE(colour) << marker;
+        const auto dash = plot_test::attribute(svg, marker, "stroke-dasharray");
+        if (i < 10) {
+            colours.insert(*colour);
+            EXPECT_FALSE(dash) << i;
+        } else {
+            EXPECT_EQ(*colour, *plot_test::attribute(svg, "data-angle=\"5\"", "stroke"));
+            EXPECT_EQ(dash.value_or(""), "7 3");
+        }
+    }
+    EXPECT_EQ(colours.size(), 10u);
+}
+
+// Two sectors, 0 to 90 and 200 to 290 degrees, the first 3 dB above the
+// second everywhere: two lines (none across the gap), on a scale that
+// holds 0 dB, where the zero line is drawn.
+TEST(DifferenceLayout, SectorsAndTheZeroLine) {
+    ComplexAmplitudeFile a;
+    a.directory = "A";
+    a.frequencies_mhz = {300};
+    a.amplitudes.emplace_back();
+    for (const double start : {0.0, 200.0}) {
+        for (int s = 0; s <= 9; ++s) {
+            a.angles_deg.push_back(start + 10 * s);
+            a.heights_m.push_back(2);
+            a.amplitudes[0].push_back(0.5 + 0.01 * s);
+        }
+    }
+    ComplexAmplitudeFile b = a;
+    for (auto& v : a.amplitudes[0]) v *= std::pow(10.0, 3.0 / 20);
+    const std::string svg = kolva_plot::difference_svg(kolva_plot::compare(a, b), 0, "A", "B");
+    const std::regex line("<polyline class=\"difference\"");
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(svg.begin(), svg.end(), line), std::sregex_iterator()),
+        2);
+    const plot_test::Axis y = plot_test::y_axis(svg);
+    ASSERT_GE(y.ticks.size(), 2u);
+    EXPECT_LE(y.ticks.front().first, 0);
+    EXPECT_GE(y.ticks.back().first, 3);
+}
+
+// A figure at one frequency alone (its neighbours cannot give it) is a
+// point with no line; one frequency still has an axis 2 MHz wide.
+TEST(FrequencyLayout, LonePointsAndANarrowBand) {
+    ComplexAmplitudeFile f;
+    f.directory = "BAND";
+    f.frequencies_mhz = {433.92};
+    f.amplitudes.emplace_back();
+    for (int k = 0; k < 36; ++k) {
+        f.angles_deg.push_back(10.0 * k);
+        f.heights_m.push_back(2);
+        f.amplitudes[0].push_back((1.2 + std::cos(10.0 * k * 3.14159265358979323846 / 180)) / 2.2);
+    }
+    const auto plots = kolva_plot::figure_plots(f, kolva_plot::file_figures(f));
+    for (const auto& p : plots) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(p.svg.find("class=\"figure-line\""), std::string::npos);
+        const plot_test::Axis x = plot_test::x_axis(p.svg);
+        ASSERT_GE(x.ticks.size(), 2u);
+        EXPECT_LE(x.ticks.front().first, 432.92);
+        EXPECT_GE(x.ticks.back().first, 434.92);
+    }
+    EXPECT_NE(plots[0].svg.find("class=\"figure-point\""), std::string::npos);
+}
+
+// A tick a hair under a full turn, as sums of steps leave it, reads 0
+// degrees, never 360.
+TEST(ChartKit, AngleTickJustUnderAFullTurnReadsZero) {
+    kolva_plot::svg::Document doc(400, 300, "t");
+    const kolva_plot::Chart c{50, 350, 50, 250, {330 - 1e-11, 390 - 1e-11, 30, 0}, {0, 1, 1, 0}};
+    kolva_plot::draw_frame(doc, c, "x", "y", kolva_plot::TickText::angle);
+    const std::string svg = doc.finish();
+    EXPECT_NE(svg.find(">0\u00B0</text>"), std::string::npos);
+    EXPECT_EQ(svg.find(">360\u00B0</text>"), std::string::npos);
+}
+
+} // namespace
