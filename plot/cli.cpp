@@ -286,13 +286,39 @@ std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-int run(const Options& o, std::ostream& out, std::ostream& err) {
-    const Measurement m = read_measurement(o.input, err);
-    const ComplexAmplitudeFile& file = m.file;
+// What a run settles before it writes anything: the figures, the tables it
+// writes, the gain and the comparison.
+struct Settled {
+    std::vector<kolva_pattern::Figures> figures;
+    std::string values_table, figures_table;
+    std::vector<double> gain;
+    std::optional<Comparison> comparison;
+    std::vector<kolva_pattern::Figures> first_figures, second_figures;
+};
 
-    // The report goes where no table does.
-    const bool table_out = (o.csv && *o.csv == "-") || (o.figures && *o.figures == "-");
-    std::ostream& report = table_out ? err : out;
+// The comparison is settled before anything is written: with nothing in
+// common there is no report to write.
+void settle_comparison(const Options& o, const Measurement& m, Settled& s, std::ostream& report,
+                       std::ostream& err) {
+    const Measurement other = read_measurement(*o.compare, err);
+    s.comparison = compare_levels(m, o.input, other, *o.compare, err);
+    const Comparison& c = *s.comparison;
+    if (const std::string line = one_sided_line(c, o.input, *o.compare); !line.empty()) {
+        err << "kolva-plot: " << line << "\n";
+    }
+    if (c.empty()) {
+        throw PlotError{"nothing in common with " + *o.compare +
+                        ": no frequency or no angle of the angle series is in both"};
+    }
+    s.first_figures = file_figures(c.first);
+    s.second_figures = file_figures(c.second);
+    report << "Compared with " << other.path.string() << ": "
+           << plural(c.first.frequency_count(), "frequency", "frequencies") << " at "
+           << plural(c.first.series_count(), "angle", "angles") << "\n";
+}
+
+Settled settle(const Options& o, const Measurement& m, std::ostream& report, std::ostream& err) {
+    const ComplexAmplitudeFile& file = m.file;
     const std::size_t angles = angle_series_count(file);
     report << "Read " << m.path.string() << ": " << file.series_count() << " series (" << angles
            << " angle, " << file.series_count() - angles << " height) at " << file.frequency_count()
@@ -300,119 +326,126 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     if (const std::string line = no_data_line(file); !line.empty()) {
         err << "kolva-plot: " << line << "\n";
     }
-    const std::vector<kolva_pattern::Figures> figures = file_figures(file);
-    for (const std::string& line : figures_notes(file, figures)) {
+    Settled s;
+    s.figures = file_figures(file);
+    for (const std::string& line : figures_notes(file, s.figures)) {
         err << "kolva-plot: " << line << "\n";
     }
     // Only the tables that are written: the values table of the largest
     // file costs more than its figures, and a run for the figures alone
     // never writes it.
-    const std::string values_table = o.plots || o.csv ? csv_table(file) : std::string();
-    std::string figures_table = o.plots || o.figures ? figures_csv(file, figures) : std::string();
-    const std::vector<double> gain = gain_of(o, m, figures_table, report);
+    if (o.plots || o.csv) s.values_table = csv_table(file);
+    if (o.plots || o.figures) s.figures_table = figures_csv(file, s.figures);
+    s.gain = gain_of(o, m, s.figures_table, report);
+    if (o.compare) settle_comparison(o, m, s, report, err);
+    return s;
+}
 
-    // The comparison is settled before anything is written: with nothing in
-    // common there is no report to write.
-    std::optional<Comparison> comparison;
-    std::vector<kolva_pattern::Figures> first_figures, second_figures;
-    if (o.compare) {
-        const Measurement other = read_measurement(*o.compare, err);
-        comparison = compare_levels(m, o.input, other, *o.compare, err);
-        if (const std::string line = one_sided_line(*comparison, o.input, *o.compare);
-            !line.empty()) {
-            err << "kolva-plot: " << line << "\n";
-        }
-        if (comparison->empty()) {
-            throw PlotError{"nothing in common with " + *o.compare +
-                            ": no frequency or no angle of the angle series is in both"};
-        }
-        first_figures = file_figures(comparison->first);
-        second_figures = file_figures(comparison->second);
-        report << "Compared with " << other.path.string() << ": "
-               << plural(comparison->first.frequency_count(), "frequency", "frequencies") << " at "
-               << plural(comparison->first.series_count(), "angle", "angles") << "\n";
+// The comparison's plots into the folder, and onto the page.
+void write_comparison(const Options& o, const Settled& s, const OutputFolder& folder,
+                      Report& page) {
+    const Comparison& c = *s.comparison;
+    for (std::size_t j = 0; j < c.first.frequency_count(); ++j) {
+        folder.write(compare_file_name(c, j),
+                     compare_polar_svg(c, j, o.floor_db, o.input, *o.compare));
+        folder.write(difference_file_name(c, j), difference_svg(c, j, o.input, *o.compare));
     }
+    page.comparison = &c;
+    page.first_figures = &s.first_figures;
+    page.second_figures = &s.second_figures;
+    page.first_name = o.input;
+    page.second_name = *o.compare;
+}
 
-    std::string index;
-    std::string wrote;
+// The report's page, with what it shows beside the plots.
+Report page_of(const Options& o, const Measurement& m, const Settled& s) {
+    Report page;
+    // With forward slashes on every host, so that the page is the same
+    // bytes from the same file.
+    page.source = m.path.generic_string();
+    if (m.is_dir) page.parameters = read_antenna_parameters(o.input);
+    page.version = KOLVA_VERSION;
+    page.file = &m.file;
+    page.figures = &s.figures;
+    if (o.gain_reference) {
+        page.gain_dbi = &s.gain;
+        page.gain_reference = *o.gain_reference;
+    }
+    page.figures_csv = "figures.csv";
+    page.values_csv = "values.csv";
+    return page;
+}
+
+// What the plots line of the report says was written.
+std::string plots_written(const ComplexAmplitudeFile& file, const Settled& s) {
+    const bool heights = has_height_series(file);
+    const std::size_t f = file.frequency_count();
+    std::string wrote = "Wrote " + std::to_string(f) + " polar" + (heights ? ", " : " and ") +
+                        std::to_string(f) + " phase" +
+                        (heights ? " and " + std::to_string(f) + " height-gain" : "") +
+                        (f == 1 ? " plot" : " plots");
+    if (f > 0) wrote += ", the overlay and 4 plots of the figures against frequency";
+    if (s.comparison) {
+        const std::size_t c = s.comparison->first.frequency_count();
+        wrote += "; " + std::to_string(c) + " comparison and " + std::to_string(c) +
+                 (c == 1 ? " difference plot" : " difference plots");
+    }
+    return wrote;
+}
+
+// Every plot and the page into the folder; the path of the page.
+std::string write_plots(const Options& o, const Measurement& m, const Settled& s,
+                        StagedFiles& files) {
+    const ComplexAmplitudeFile& file = m.file;
+    // The default folder is a name in the antenna directory (or here): a
+    // link planted under that name is not followed.
+    const OutputFolder folder(o.output   ? fs::path(*o.output)
+                              : m.is_dir ? fs::path(o.input) / "plots"
+                                         : fs::path("kolva-plots"),
+                              o.output.has_value(), files);
+    const bool heights = has_height_series(file);
+    for (std::size_t j = 0; j < file.frequency_count(); ++j) {
+        folder.write(polar_file_name(file, j), polar_svg(file, j, o.floor_db, s.figures[j]));
+        folder.write(phase_file_name(file, j), phase_svg(file, j, s.figures[j]));
+        if (heights) {
+            folder.write(height_gain_file_name(file, j), height_gain_svg(file, j, o.floor_db));
+        }
+    }
+    Report page = page_of(o, m, s);
+    if (file.frequency_count() > 0) {
+        folder.write(overlay_file_name, overlay_svg(file, o.floor_db, s.figures));
+        for (const FigurePlot& p : figure_plots(file, s.figures)) {
+            folder.write(figure_plot_file_name(p), p.svg);
+            page.figure_plot_files.push_back(figure_plot_file_name(p));
+        }
+    }
+    if (s.comparison) write_comparison(o, s, folder, page);
+    folder.write(page.figures_csv, s.figures_table);
+    folder.write(page.values_csv, s.values_table);
+    folder.write("index.html", report_html(page));
+    return folder.path_of("index.html").string();
+}
+
+int run(const Options& o, std::ostream& out, std::ostream& err) {
+    const Measurement m = read_measurement(o.input, err);
+    // The report goes where no table does.
+    const bool table_out = (o.csv && *o.csv == "-") || (o.figures && *o.figures == "-");
+    std::ostream& report = table_out ? err : out;
+    const Settled s = settle(o, m, report, err);
+
     // Every file of the run is staged, and put in place with the others
     // once all are written: a run that fails leaves no file it began.
     StagedFiles files;
-    if (o.plots) {
-        // The default folder is a name in the antenna directory (or here):
-        // a link planted under that name is not followed.
-        const OutputFolder folder(o.output   ? fs::path(*o.output)
-                                  : m.is_dir ? fs::path(o.input) / "plots"
-                                             : fs::path("kolva-plots"),
-                                  o.output.has_value(), files);
-        const bool heights = has_height_series(file);
-        const std::size_t f = file.frequency_count();
-        for (std::size_t j = 0; j < f; ++j) {
-            folder.write(polar_file_name(file, j), polar_svg(file, j, o.floor_db, figures[j]));
-            folder.write(phase_file_name(file, j), phase_svg(file, j, figures[j]));
-            if (heights) {
-                folder.write(height_gain_file_name(file, j), height_gain_svg(file, j, o.floor_db));
-            }
-        }
-        Report page;
-        // With forward slashes on every host, so that the page is the same
-        // bytes from the same file.
-        page.source = m.path.generic_string();
-        if (m.is_dir) page.parameters = read_antenna_parameters(o.input);
-        page.version = KOLVA_VERSION;
-        page.file = &file;
-        page.figures = &figures;
-        if (o.gain_reference) {
-            page.gain_dbi = &gain;
-            page.gain_reference = *o.gain_reference;
-        }
-        if (f > 0) {
-            folder.write(overlay_file_name, overlay_svg(file, o.floor_db, figures));
-            for (const FigurePlot& p : figure_plots(file, figures)) {
-                folder.write(figure_plot_file_name(p), p.svg);
-                page.figure_plot_files.push_back(figure_plot_file_name(p));
-            }
-        }
-        if (comparison) {
-            for (std::size_t j = 0; j < comparison->first.frequency_count(); ++j) {
-                folder.write(compare_file_name(*comparison, j),
-                             compare_polar_svg(*comparison, j, o.floor_db, o.input, *o.compare));
-                folder.write(difference_file_name(*comparison, j),
-                             difference_svg(*comparison, j, o.input, *o.compare));
-            }
-            page.comparison = &*comparison;
-            page.first_figures = &first_figures;
-            page.second_figures = &second_figures;
-            page.first_name = o.input;
-            page.second_name = *o.compare;
-        }
-        page.figures_csv = "figures.csv";
-        page.values_csv = "values.csv";
-        folder.write(page.figures_csv, figures_table);
-        folder.write(page.values_csv, values_table);
-        folder.write("index.html", report_html(page));
-
-        wrote = "Wrote " + std::to_string(f) + " polar" + (heights ? ", " : " and ") +
-                std::to_string(f) + " phase" +
-                (heights ? " and " + std::to_string(f) + " height-gain" : "") +
-                (f == 1 ? " plot" : " plots");
-        if (f > 0) wrote += ", the overlay and 4 plots of the figures against frequency";
-        if (comparison) {
-            const std::size_t c = comparison->first.frequency_count();
-            wrote += "; " + std::to_string(c) + " comparison and " + std::to_string(c) +
-                     (c == 1 ? " difference plot" : " difference plots");
-        }
-        index = folder.path_of("index.html").string();
-    }
+    const std::string index = o.plots ? write_plots(o, m, s, files) : std::string();
     // The tables after the plots, so that they may go into the new folder.
     const auto stage = [&](const std::optional<std::string>& name, const std::string& bytes) {
         if (name && *name != "-") files.add_file(shown_path(*name), bytes);
     };
-    stage(o.csv, values_table);
-    stage(o.figures, figures_table);
+    stage(o.csv, s.values_table);
+    stage(o.figures, s.figures_table);
     files.commit();
 
-    if (!wrote.empty()) report << wrote << "\n";
+    if (o.plots) report << plots_written(m.file, s) << "\n";
     const auto table = [&](const std::optional<std::string>& name, const std::string& bytes,
                            const char* what) {
         if (!name) return;
@@ -422,8 +455,8 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
             report << "Wrote " << what << " to " << shown_path(*name) << "\n";
         }
     };
-    table(o.csv, values_table, "the table");
-    table(o.figures, figures_table, "the figures");
+    table(o.csv, s.values_table, "the table");
+    table(o.figures, s.figures_table, "the figures");
     if (!index.empty()) report << "Index: " << index << "\n";
     return 0;
 }
