@@ -17,11 +17,11 @@
 #include "kolva/run_ending.hpp"
 #include "plot/analysis.hpp"
 #include "plot/cmplxamp_file.hpp"
+#include "plot/cmplxamp_lookup.hpp"
 #include "plot/input_file.hpp"
 #include "plot/output_folder.hpp"
 #include "plot/plot_error.hpp"
 #include "plot/text.hpp"
-#include "str/ascii.hpp"
 #include "textio/runctl.hpp"
 
 namespace kolva_batch {
@@ -60,22 +60,8 @@ Dialogue run_dialogue_on(const std::string& typed) {
     return d;
 }
 
-// What kolva wrote: CMPLXAMP.TXT in the case the directory already had.
-fs::path written_file(const fs::path& dir) {
-    std::error_code ec;
-    if (fs::is_regular_file(dir / "CMPLXAMP.TXT", ec)) return dir / "CMPLXAMP.TXT";
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const std::string_view wanted = "CMPLXAMP.TXT";
-        if (std::equal(name.begin(), name.end(), wanted.begin(), wanted.end(),
-                       [](char a, char b) { return kolva::upper_ascii(a) == b; }))
-            return it->path();
-    }
-    return dir / "CMPLXAMP.TXT";
-}
-
 std::string figures_of(const fs::path& dir) {
-    const fs::path path = written_file(dir);
+    const fs::path path = kolva_plot::cmplxamp_in(dir);
     std::string error;
     const auto file = kolva_plot::read_cmplxamp(kolva_plot::read_input_file(path.string()), error);
     if (!file) throw kolva_plot::PlotError{path.string() + ": " + error};
