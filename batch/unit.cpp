@@ -51,7 +51,12 @@ Dialogue run_dialogue_on(const std::string& typed) {
     Dialogue d;
     {
         const auto console = std::make_unique<textio::Console>(in[0], out);
+        // kolva takes over Ctrl-C for its prompt; a caller that ignores it
+        // (a unit started in the background) keeps it ignored.
+        struct sigaction interrupt {};
+        ::sigaction(SIGINT, nullptr, &interrupt);
         textio::install_interrupt_handler();
+        if (interrupt.sa_handler == SIG_IGN) std::signal(SIGINT, SIG_IGN);
         d.ending = kolva::run_dialogue(*console);
     }
     ::close(in[0]);
@@ -79,6 +84,30 @@ std::string with_gain(UnitResult& r, const std::string& name,
         r.gain_error = "no gain: " + e.text;
     }
     return kolva_plot::with_gain_columns(r.figures_csv, gain);
+}
+
+// The unit as the user named it, for the messages.
+std::string shown_name(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+// The console text to DIR/kolva.log, replaced whole. Whatever stops it, the
+// run stays what it was; the reason comes back, naming the file by `shown`.
+std::string write_log(const std::string& name, const std::string& shown,
+                      const std::string& console) {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+    try {
+        kolva_plot::StagedFiles files;
+        kolva_plot::OutputFolder(name, true, files).write("kolva.log", console);
+        files.commit();
+    } catch (const kolva_plot::PlotError& e) {
+        const std::string& text = e.text;
+        return "console text lost: " +
+               (text.starts_with(name) ? shown + text.substr(name.size()) : text);
+    }
+    return "";
 }
 
 void block_stopping_signals() {
@@ -114,12 +143,7 @@ UnitResult run_unit(const std::string& dir, const kolva_plot::GainReference* ref
         // From here on the unit finishes whatever the batch is told: its log
         // and its figures are what the run left.
         block_stopping_signals();
-        struct stat st {};
-        if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            kolva_plot::StagedFiles files;
-            kolva_plot::OutputFolder(name, true, files).write("kolva.log", d.console);
-            files.commit();
-        }
+        r.log_error = write_log(name, shown_name(dir), d.console);
         r.words = kolva::ending_words(d.ending, d.console);
         if (d.ending.kind == kolva::RunEnding::Kind::ok) {
             r.status = "ok";
@@ -140,7 +164,7 @@ UnitResult run_unit(const std::string& dir, const kolva_plot::GainReference* ref
 }
 
 std::string result_text(const UnitResult& r) {
-    std::string s = r.status + "\n" + r.words + "\n" + r.gain_error + "\n";
+    std::string s = r.status + "\n" + r.words + "\n" + r.gain_error + "\n" + r.log_error + "\n";
     for (const double f : r.frequencies_mhz) s += kolva_plot::short_decimal(f) + " ";
     return s + "\n" + r.figures_csv;
 }
@@ -156,6 +180,7 @@ UnitResult parse_result(std::string_view text) {
     r.status = line();
     r.words = line();
     r.gain_error = line();
+    r.log_error = line();
     const std::string frequencies = line();
     for (std::size_t at = 0; at < frequencies.size();) {
         const std::size_t end = frequencies.find(' ', at);

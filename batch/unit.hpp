@@ -28,6 +28,9 @@ struct UnitResult {
     // When the run did not end with OK: the frequencies of the files read
     // before it stopped, in MHz (empty when none was read).
     std::vector<double> frequencies_mhz;
+    // Why the console text could not be kept in DIR/kolva.log (a FIFO or a
+    // read-only folder there), whatever the run's own status; the unit fails.
+    std::string log_error;
 };
 
 // Runs the unit in the current process, which it changes: its current
