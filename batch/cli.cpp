@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "batch/batch_page.hpp"
+#include "batch/before_the_run.hpp"
 #include "batch/limits.hpp"
 #include "batch/pool.hpp"
 #include "batch/unit.hpp"
@@ -160,10 +161,13 @@ private:
     bool shown_;
 };
 
-int run_batch(const Options& o) {
+int run_batch(Options o) {
     const std::vector<std::string> columns = figure_columns(o.gain_reference.has_value());
     const std::vector<Limit> limits =
         o.limits ? read_limits(*o.limits, columns) : std::vector<Limit>{};
+    for (const auto* name : {&o.summary, &o.report})
+        if (*name && **name != "-") check_output_place(**name);
+    o.dirs = distinct_units(o.dirs, std::cerr);
     const int jobs = o.jobs > 0 ? o.jobs : std::max(1, int(std::thread::hardware_concurrency()));
     std::vector<UnitVerdict> verdicts(o.dirs.size());
     Progress progress(o.dirs.size());
@@ -224,6 +228,9 @@ int run_command(const std::vector<std::string>& args) {
     try {
         return run_batch(o);
     } catch (const LimitsError& e) {
+        std::cerr << "kolva-batch: " << e.text << "\n";
+        return 2;
+    } catch (const OutputPlaceError& e) {
         std::cerr << "kolva-batch: " << e.text << "\n";
         return 2;
     } catch (const kolva_plot::PlotError& e) {

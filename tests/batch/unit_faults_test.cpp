@@ -166,3 +166,59 @@ TEST(BatchUnit, ALogThatCannotBeWrittenKeepsTheRunsResult) {
 }
 
 } // namespace
+
+namespace {
+
+// The summary and the page are written after the last unit: a folder that
+// cannot take them is found before the first, and no unit runs.
+TEST(BatchUnit, OutputPlacesAreCheckedBeforeAnyUnitRuns) {
+    e2e::TempDir t;
+    const std::vector<std::string> dirs = line_of_units(t, 1);
+    t.write("file", "");
+    fs::create_directories(fs::path(t.path()) / "taken.csv");
+    struct Case {
+        std::string option, name, words;
+    };
+    const Case cases[] = {
+        {"--summary", "nofolder/s.csv", "nofolder/s.csv: no folder nofolder: "},
+        {"--report", "nofolder/r.html", "nofolder/r.html: no folder nofolder: "},
+        {"--summary", "file/s.csv", "file/s.csv: "},
+        {"--summary", "taken.csv", "taken.csv: exists and is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const batch_test::Outcome o = run_batch(t.path(), {c.option, c.name, dirs[0]});
+        EXPECT_EQ(o.status, 2);
+        EXPECT_TRUE(o.err.starts_with("kolva-batch: " + c.words)) << o.err;
+        EXPECT_FALSE(t.exists(dirs[0] + "/kolva.log"));
+        EXPECT_FALSE(t.exists(dirs[0] + "/CMPLXAMP.TXT"));
+    }
+    EXPECT_EQ(run_batch(t.path(), {"--summary", "s.csv", dirs[0]}).status, 0);
+    EXPECT_TRUE(t.exists("s.csv"));
+}
+
+// One folder named three ways is one unit, run once.
+TEST(BatchUnit, TheSameFolderNamedTwiceRunsOnce) {
+    e2e::TempDir t;
+    line_of_units(t, 2);
+    const batch_test::Outcome o =
+        run_batch(t.path(), {"P000/DIPOLE", "./P000/DIPOLE/", "P001/DIPOLE", "P000/../P000/DIPOLE",
+                             "NOPE", "NOPE"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("kolva-batch: ./P000/DIPOLE/ is the same directory as P000/DIPOLE: "
+                         "run once\n"),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("kolva-batch: P000/../P000/DIPOLE is the same directory as "
+                         "P000/DIPOLE: run once\n"),
+              std::string::npos)
+        << o.err;
+    std::map<std::string, int> rows_of;
+    for (const auto& row : summary_rows(o.out)) ++rows_of[row.at("directory")];
+    // A frequency a row for each folder; a missing name is no folder, and
+    // each naming of it is reported by its own run.
+    EXPECT_EQ(rows_of,
+              (std::map<std::string, int>{{"P000/DIPOLE", 5}, {"P001/DIPOLE", 5}, {"NOPE", 2}}));
+}
+
+} // namespace
