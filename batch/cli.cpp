@@ -1,12 +1,16 @@
 #include "batch/cli.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -126,12 +130,38 @@ Options parse(const std::vector<std::string>& args) {
     return o;
 }
 
+// The limits file's bytes. Only a regular file: a FIFO named by mistake
+// would hold the batch waiting for a writer before any unit ran.
+std::string limits_text(const std::string& name) {
+    const auto fault = [&name](const std::string& why) {
+        return LimitsError{name + ": cannot read the limits file: " + why};
+    };
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw fault(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw fault("not a regular file");
+    }
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            throw fault(std::strerror(e));
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
 std::vector<Limit> read_limits(const std::string& name, const std::vector<std::string>& columns) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) throw LimitsError{name + ": cannot read the limits file"};
-    return parse_limits(text.str(), name, columns);
+    return parse_limits(limits_text(name), name, columns);
 }
 
 // A file of the batch's own, written whole through a temporary beside it.

@@ -50,7 +50,7 @@ Limit limit_of(const std::vector<std::string>& fields, const std::vector<std::st
         if (l.min.has_value() != l.max.has_value())
             throw std::string("a direction lies on the circle: give both min and max");
         if (l.min && std::fabs(*l.max - *l.min) >= 360)
-            throw std::string("a direction's arc from min to max is less than a whole turn");
+            throw std::string("a direction's arc from min to max must be less than a whole turn");
     } else if (l.min && l.max && *l.min > *l.max) {
         throw std::string("min is above max");
     }

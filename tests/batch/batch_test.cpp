@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
+#include <sys/stat.h>
 
 #include "batch_binary.hpp"
 
@@ -242,8 +243,13 @@ TEST(Batch, ExitStatusAndTheLimitsFile) {
         {{"-j", "0", "X"}, "-j: expected a number of units"},
         {{"--frobnicate", "X"}, "unknown option '--frobnicate'"},
         {{"--limits"}, "--limits: needs a value"},
-        {{"--limits", "missing.csv", "X"}, "missing.csv: cannot read the limits file"},
+        {{"--limits", "missing.csv", "X"},
+         "missing.csv: cannot read the limits file: No such file or directory"},
+        // A FIFO is refused at once, never waited on for a writer.
+        {{"--limits", "fifo.csv", "X"}, "fifo.csv: cannot read the limits file: not a regular"},
+        {{"--limits", ".", "X"}, ".: cannot read the limits file: not a regular file"},
     };
+    ASSERT_EQ(::mkfifo((fs::path(t.path()) / "fifo.csv").c_str(), 0644), 0);
     for (const Usage& u : usages) {
         const batch_test::Outcome o = run_batch(t.path(), u.args);
         EXPECT_EQ(o.status, 2) << u.error;
