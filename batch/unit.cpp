@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -73,13 +74,18 @@ std::string figures_of(const fs::path& dir) {
     return kolva_plot::figures_csv(*file, kolva_plot::file_figures(*file));
 }
 
-// The figures with the unit's gain; without it, when the unit and the
-// reference do not fit, the columns stay empty and the reason is kept.
+// The figures with the unit's gain. A frequency where the unit and the
+// reference do not fit keeps its gain columns empty and the reason; the
+// others have their gain all the same.
 std::string with_gain(UnitResult& r, const std::string& name,
                       const kolva_plot::GainReference& reference) {
     std::vector<double> gain;
     try {
-        gain = kolva_plot::substitution_gain(kolva_plot::measured_levels(name), reference);
+        for (const auto& g :
+             kolva_plot::gain_at_each_frequency(kolva_plot::measured_levels(name), reference)) {
+            gain.push_back(g.fault.empty() ? g.dbi : NAN);
+            r.gain_faults.push_back(g.fault.empty() ? "" : "no gain: " + g.fault);
+        }
     } catch (const kolva_plot::PlotError& e) {
         r.gain_error = "no gain: " + e.text;
     }
@@ -165,6 +171,8 @@ UnitResult run_unit(const std::string& dir, const kolva_plot::GainReference* ref
 
 std::string result_text(const UnitResult& r) {
     std::string s = r.status + "\n" + r.words + "\n" + r.gain_error + "\n" + r.log_error + "\n";
+    for (const std::string& fault : r.gain_faults) s += fault + "\t";
+    s += "\n";
     for (const double f : r.frequencies_mhz) s += kolva_plot::short_decimal(f) + " ";
     return s + "\n" + r.figures_csv;
 }
@@ -181,6 +189,12 @@ UnitResult parse_result(std::string_view text) {
     r.words = line();
     r.gain_error = line();
     r.log_error = line();
+    const std::string faults = line();
+    for (std::size_t at = 0; at < faults.size();) {
+        const std::size_t end = faults.find('\t', at);
+        r.gain_faults.push_back(faults.substr(at, end - at));
+        at = end + 1;
+    }
     const std::string frequencies = line();
     for (std::size_t at = 0; at < frequencies.size();) {
         const std::size_t end = frequencies.find(' ', at);

@@ -22,9 +22,11 @@ struct UnitResult {
     // kolva-plot's figures table of the unit's CMPLXAMP.TXT, when ok, with
     // gain_dbi and gain_dbd when a gain reference is given.
     std::string figures_csv;
-    // Why the gain could not be given (a frequency outside the reference's
-    // table or not among its frequencies); empty when it was, or not asked.
+    // Why the unit has no gain at all (its measurement files cannot be
+    // read); empty when it has, or when none was asked.
     std::string gain_error;
+    // Why a row of figures_csv has no gain, one per row (empty where it has).
+    std::vector<std::string> gain_faults;
     // When the run did not end with OK: the frequencies of the files read
     // before it stopped, in MHz (empty when none was read).
     std::vector<double> frequencies_mhz;

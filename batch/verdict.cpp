@@ -78,7 +78,14 @@ UnitVerdict judge(const std::string& directory, const UnitResult& result,
     u.status = result.status;
     if (result.status == "ok") {
         const Table t = table_of(result.figures_csv);
-        for (const auto& row : t.rows) u.rows.push_back(judged_row(t, row, limits, columns));
+        for (const auto& row : t.rows) {
+            u.rows.push_back(judged_row(t, row, limits, columns));
+            const std::size_t i = u.rows.size() - 1;
+            if (i >= result.gain_faults.size() || result.gain_faults[i].empty()) continue;
+            SummaryRow& s = u.rows.back();
+            s.failed = result.gain_faults[i] + (s.failed.empty() ? "" : "; " + s.failed);
+            s.pass = false;
+        }
     } else {
         for (const double f : result.frequencies_mhz) {
             SummaryRow s;

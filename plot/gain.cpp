@@ -91,6 +91,14 @@ GainReference read_gain_reference(const std::string& directory, const std::strin
     GainReference g;
     g.directory = directory;
     g.table_name = table;
+    // Its levels come from its measurement files: a CMPLXAMP.TXT has them
+    // divided out.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(directory, ec)) {
+        throw PlotError{"--gain-reference: " + directory +
+                        " is not an antenna directory; the gain needs the reference's directory, "
+                        "whose measurement files hold the received level"};
+    }
     g.levels = measured_levels(directory);
     g.peak_db = peak_levels(g.levels);
     std::ifstream in(table, std::ios::binary);
@@ -101,18 +109,33 @@ GainReference read_gain_reference(const std::string& directory, const std::strin
     return g;
 }
 
-std::vector<double> substitution_gain(const kolva::MeasuredLevels& aut, const GainReference& ref) {
+std::vector<FrequencyGain> gain_at_each_frequency(const kolva::MeasuredLevels& aut,
+                                                  const GainReference& ref) {
     const std::vector<double> aut_peak = peak_levels(aut);
-    std::vector<double> gain;
+    std::vector<FrequencyGain> gain(aut.frequency_mhz.size());
     for (std::size_t j = 0; j < aut.frequency_mhz.size(); ++j) {
         const double f = aut.frequency_mhz[j];
         std::size_t r = 0;
         while (r < ref.levels.frequency_mhz.size() && ref.levels.frequency_mhz[r] != f) ++r;
         if (r == ref.levels.frequency_mhz.size()) {
-            throw PlotError{short_decimal(f) + " MHz is not a frequency of the reference " +
-                            ref.directory + ": both must be measured at the same frequencies"};
+            gain[j].fault = short_decimal(f) + " MHz is not a frequency of the reference " +
+                            ref.directory + ": both must be measured at the same frequencies";
+            continue;
         }
-        gain.push_back(table_gain(ref.table, f, ref.table_name) + aut_peak[j] - ref.peak_db[r]);
+        try {
+            gain[j].dbi = table_gain(ref.table, f, ref.table_name) + aut_peak[j] - ref.peak_db[r];
+        } catch (const PlotError& e) {
+            gain[j].fault = e.text;
+        }
+    }
+    return gain;
+}
+
+std::vector<double> substitution_gain(const kolva::MeasuredLevels& aut, const GainReference& ref) {
+    std::vector<double> gain;
+    for (const FrequencyGain& g : gain_at_each_frequency(aut, ref)) {
+        if (!g.fault.empty()) throw PlotError{g.fault};
+        gain.push_back(g.dbi);
     }
     return gain;
 }

@@ -314,7 +314,9 @@ TEST(Batch, GainBySubstitution) {
                     0.0005);
         EXPECT_EQ(rows[i].at("verdict"), attenuated ? "fail" : "pass");
     }
-    // A frequency outside the table: the unit fails and says why.
+    // A frequency outside the table: the unit fails there and says why; at
+    // the frequencies inside it the gain is the table's, 2.0 dBi at 145 MHz
+    // rising to 2.2 at 160.
     t.write("narrow.csv", "145,2\n160,2.2\n");
     const auto narrow = summary_rows(
         run_batch(t.path(), {"--gain-reference", "REF", "--reference-gain", "narrow.csv", "SAME"})
@@ -324,6 +326,11 @@ TEST(Batch, GainBySubstitution) {
     EXPECT_EQ(narrow[0].at("verdict"), "fail");
     EXPECT_EQ(narrow[0].at("failed"), "no gain: 140 MHz is outside the reference's gain table "
                                       "narrow.csv (145 to 160 MHz)");
+    for (std::size_t i = 1; i < narrow.size(); ++i) {
+        const double f = std::stod(narrow[i].at("frequency_mhz"));
+        EXPECT_NEAR(std::stod(narrow[i].at("gain_dbi")), 2.0 + (f - 145) * 0.2 / 15, 0.0005);
+        EXPECT_EQ(narrow[i].at("verdict"), "pass") << narrow[i].at("failed");
+    }
     EXPECT_EQ(run_batch(t.path(), {"--gain-reference", "REF", "SAME"}).status, 2);
     // A limit on the gain needs the reference.
     EXPECT_EQ(run_batch(t.path(), {"--limits", "limits.csv", "SAME"}).status, 2);
