@@ -1,6 +1,7 @@
 #include "batch/pool.hpp"
 
 #include "batch/memory_file.hpp"
+#include "textio/write_all.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -62,7 +63,7 @@ struct Running {
     } catch (const std::exception& e) {
         text = "crashed\n" + std::string(e.what()) + "\n\n";
     }
-    ::_exit(write_all(result, text) ? 0 : 1);
+    ::_exit(textio::write_all(result, text) == 0 ? 0 : 1);
 }
 
 struct Started {

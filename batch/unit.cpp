@@ -24,6 +24,7 @@
 #include "plot/plot_error.hpp"
 #include "plot/text.hpp"
 #include "textio/runctl.hpp"
+#include "textio/write_all.hpp"
 
 namespace kolva_batch {
 
@@ -47,7 +48,7 @@ Dialogue run_dialogue_on(const std::string& typed) {
     const int out = memory_file("kolva-console");
     if (out < 0 || ::pipe(in) != 0) throw std::string("no pipe or memory file for the console");
     const std::string lines = typed + "\n" + std::string(most_pauses, '\n');
-    if (!write_all(in[1], lines)) throw std::string("cannot feed the console");
+    if (textio::write_all(in[1], lines) != 0) throw std::string("cannot feed the console");
     ::close(in[1]);
     Dialogue d;
     {
