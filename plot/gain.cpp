@@ -1,55 +1,38 @@
 #include "plot/gain.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "pattern/figures.hpp"
+#include "plot/number_field.hpp"
 #include "plot/plot_error.hpp"
 #include "plot/text.hpp"
 
 namespace kolva_plot {
-
-namespace {
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
-bool number(std::string_view text, double& v) {
-    text = trimmed(text);
-    if (text.starts_with('+')) text.remove_prefix(1);
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(v);
-}
-
-} // namespace
 
 GainTable parse_gain_table(std::string_view text, const std::string& name) {
     GainTable t;
     int line_number = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, end));
+        const std::string_view line = trimmed_field(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++line_number;
         if (line.empty() || line.starts_with('#')) continue;
         if (line_number == 1 && line.starts_with("frequency_mhz")) continue;
         const std::string where = name + " line " + std::to_string(line_number) + ": ";
         const std::size_t comma = line.find(',');
-        double f = 0, g = 0;
-        if (comma == std::string_view::npos || !number(line.substr(0, comma), f) ||
-            !number(line.substr(comma + 1), g)) {
+        const bool two = comma != std::string_view::npos;
+        const std::optional<double> f = two ? number_field(line.substr(0, comma)) : std::nullopt;
+        const std::optional<double> g = two ? number_field(line.substr(comma + 1)) : std::nullopt;
+        if (!f || !g) {
             throw PlotError{where + "expected frequency_mhz,gain_dbi: '" + std::string(line) + "'"};
         }
-        if (!t.frequency_mhz.empty() && f <= t.frequency_mhz.back())
+        if (!t.frequency_mhz.empty() && *f <= t.frequency_mhz.back())
             throw PlotError{where + "the frequencies must ascend"};
-        t.frequency_mhz.push_back(f);
-        t.gain_dbi.push_back(g);
+        t.frequency_mhz.push_back(*f);
+        t.gain_dbi.push_back(*g);
     }
     if (t.frequency_mhz.empty()) throw PlotError{name + ": no rows of frequency_mhz,gain_dbi"};
     return t;

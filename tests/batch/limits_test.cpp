@@ -74,6 +74,10 @@ TEST(Limits, OpenEndsAndFrequencyBands) {
         {"peak_db,-1,", -1.0, 150, true, true},
         {"peak_db,-1,", -1.001, 150, true, false},
         {"peak_db,,", -1e300, 150, true, true},
+        // Blanks a spreadsheet leaves about a number, and a leading plus.
+        {"peak_db, +1 ,\t2\t", 1.0, 150, true, true},
+        {"peak_db, +1 ,\t2\t", 2.001, 150, true, false},
+        {"peak_db, ,\t", 1e300, 150, true, true},
         {"hpbw_deg,60,90", 90.0, 150, true, true},
         {"hpbw_deg,60,90", 90.01, 150, true, false},
         {"hpbw_deg,60,90", 59.99, 150, true, false},
