@@ -93,6 +93,24 @@ std::string with_gain(UnitResult& r, const std::string& name,
     return kolva_plot::with_gain_columns(r.figures_csv, gain);
 }
 
+// A message about a path within the unit, naming it as the user did.
+std::string as_named(const std::string& text, const std::string& name, const std::string& shown) {
+    return text.starts_with(name) ? shown + text.substr(name.size()) : text;
+}
+
+// The figures of what an OK run wrote; a fault there leaves the run's
+// status as it was and fails the unit.
+void figures_after_ok(UnitResult& r, const std::string& name, const std::string& shown,
+                      const kolva_plot::GainReference* reference) {
+    try {
+        r.figures_csv = figures_of(name);
+        if (reference) r.figures_csv = with_gain(r, name, *reference);
+    } catch (const kolva_plot::PlotError& e) {
+        const std::string fault = "no figures: " + as_named(e.text, name, shown);
+        r.after_run_fault += (r.after_run_fault.empty() ? "" : "; ") + fault;
+    }
+}
+
 // The unit as the user named it, for the messages.
 std::string shown_name(std::string dir) {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
@@ -110,9 +128,7 @@ std::string write_log(const std::string& name, const std::string& shown,
         kolva_plot::OutputFolder(name, true, files).write("kolva.log", console);
         files.commit();
     } catch (const kolva_plot::PlotError& e) {
-        const std::string& text = e.text;
-        return "console text lost: " +
-               (text.starts_with(name) ? shown + text.substr(name.size()) : text);
+        return "console text lost: " + as_named(e.text, name, shown);
     }
     return "";
 }
@@ -150,12 +166,11 @@ UnitResult run_unit(const std::string& dir, const kolva_plot::GainReference* ref
         // From here on the unit finishes whatever the batch is told: its log
         // and its figures are what the run left.
         block_stopping_signals();
-        r.log_error = write_log(name, shown_name(dir), d.console);
+        r.after_run_fault = write_log(name, shown_name(dir), d.console);
         r.words = kolva::ending_words(d.ending, d.console);
         if (d.ending.kind == kolva::RunEnding::Kind::ok) {
             r.status = "ok";
-            r.figures_csv = figures_of(name);
-            if (reference) r.figures_csv = with_gain(r, name, *reference);
+            figures_after_ok(r, name, shown_name(dir), reference);
         } else {
             r.status = d.ending.kind == kolva::RunEnding::Kind::stopped ? "stopped" : "reported";
             r.frequencies_mhz = kolva::read_measured(name).frequencies_seen;
@@ -171,7 +186,8 @@ UnitResult run_unit(const std::string& dir, const kolva_plot::GainReference* ref
 }
 
 std::string result_text(const UnitResult& r) {
-    std::string s = r.status + "\n" + r.words + "\n" + r.gain_error + "\n" + r.log_error + "\n";
+    std::string s =
+        r.status + "\n" + r.words + "\n" + r.gain_error + "\n" + r.after_run_fault + "\n";
     for (const std::string& fault : r.gain_faults) s += fault + "\t";
     s += "\n";
     for (const double f : r.frequencies_mhz) s += kolva_plot::short_decimal(f) + " ";
@@ -189,7 +205,7 @@ UnitResult parse_result(std::string_view text) {
     r.status = line();
     r.words = line();
     r.gain_error = line();
-    r.log_error = line();
+    r.after_run_fault = line();
     const std::string faults = line();
     for (std::size_t at = 0; at < faults.size();) {
         const std::size_t end = faults.find('\t', at);

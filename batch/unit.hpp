@@ -30,9 +30,11 @@ struct UnitResult {
     // When the run did not end with OK: the frequencies of the files read
     // before it stopped, in MHz (empty when none was read).
     std::vector<double> frequencies_mhz;
-    // Why the console text could not be kept in DIR/kolva.log (a FIFO or a
-    // read-only folder there), whatever the run's own status; the unit fails.
-    std::string log_error;
+    // What failed after kolva's run, whatever its own status: the console
+    // text that could not be kept in DIR/kolva.log (a FIFO or a read-only
+    // folder there), the figures of a CMPLXAMP.TXT that cannot be read. The
+    // unit fails.
+    std::string after_run_fault;
 };
 
 // Runs the unit in the current process, which it changes: its current

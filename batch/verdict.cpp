@@ -100,7 +100,7 @@ UnitVerdict judge(const std::string& directory, const UnitResult& result,
     }
     if (u.rows.empty()) u.rows.push_back({"", std::vector<std::string>(columns.size()), true, ""});
     // What failed for the whole unit, besides its run and its limits.
-    for (const std::string* fault : {&result.gain_error, &result.log_error}) {
+    for (const std::string* fault : {&result.gain_error, &result.after_run_fault}) {
         if (fault->empty()) continue;
         for (SummaryRow& s : u.rows) {
             s.failed = s.failed.empty() ? *fault : s.failed + "; " + *fault;
