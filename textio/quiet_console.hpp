@@ -28,7 +28,7 @@ public:
 
 private:
     int fd_ = -1;
-    std::FILE* file_ = nullptr; // Windows: the temporary file behind fd_
+    [[maybe_unused]] std::FILE* file_ = nullptr; // Windows: the temporary file behind fd_
     std::unique_ptr<Console> console_;
 };
 
