@@ -112,7 +112,7 @@ std::string spread_section(const std::vector<UnitVerdict>& units, std::size_t co
             const auto value = figure_value(r.figures[column]);
             if (!value) continue;
             if (!points.count(r.frequency_mhz)) frequencies.push_back(r.frequency_mhz);
-            points[r.frequency_mhz].push_back({*value, u.pass});
+            points[r.frequency_mhz].push_back({*value, r.pass});
         }
     }
     if (frequencies.empty()) return {};
@@ -142,9 +142,11 @@ std::string batch_page(const std::vector<UnitVerdict>& units,
          "; a unit passes when its run ended with OK and every figure lies within every limit "
          "that applies at its frequency.</p>\n<section>\n<h2>Units</h2>\n";
     s += units_table(units);
-    s += "</section>\n<section>\n<h2>Spread of the figures</h2>\n<p class=\"note\">Over the "
-         "units whose run ended with OK; each dot is a unit, red when it failed. Directions are "
-         "taken within half a turn of their mean.</p>\n";
+    s +=
+        "</section>\n<section>\n<h2>Spread of the figures</h2>\n<p class=\"note\">Over the "
+        "units whose run ended with OK; each dot is a unit, red where it failed at that frequency. "
+        "Directions are "
+        "taken within half a turn of their mean.</p>\n";
     for (std::size_t c = 0; c < columns.size(); ++c) s += spread_section(units, c, columns[c]);
     return s + "</section>\n</body>\n</html>\n";
 }

@@ -1,16 +1,21 @@
 #include "batch/cli.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "batch/batch_page.hpp"
+#include "batch/before_the_run.hpp"
 #include "batch/limits.hpp"
 #include "batch/pool.hpp"
 #include "batch/unit.hpp"
@@ -125,12 +130,38 @@ Options parse(const std::vector<std::string>& args) {
     return o;
 }
 
+// The limits file's bytes. Only a regular file: a FIFO named by mistake
+// would hold the batch waiting for a writer before any unit ran.
+std::string limits_text(const std::string& name) {
+    const auto fault = [&name](const std::string& why) {
+        return LimitsError{name + ": cannot read the limits file: " + why};
+    };
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw fault(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw fault("not a regular file");
+    }
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            throw fault(std::strerror(e));
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
 std::vector<Limit> read_limits(const std::string& name, const std::vector<std::string>& columns) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) throw LimitsError{name + ": cannot read the limits file"};
-    return parse_limits(text.str(), name, columns);
+    return parse_limits(limits_text(name), name, columns);
 }
 
 // A file of the batch's own, written whole through a temporary beside it.
@@ -160,10 +191,13 @@ private:
     bool shown_;
 };
 
-int run_batch(const Options& o) {
+int run_batch(Options o) {
     const std::vector<std::string> columns = figure_columns(o.gain_reference.has_value());
     const std::vector<Limit> limits =
         o.limits ? read_limits(*o.limits, columns) : std::vector<Limit>{};
+    for (const auto* name : {&o.summary, &o.report})
+        if (*name && **name != "-") check_output_place(**name);
+    o.dirs = distinct_units(o.dirs, std::cerr);
     const int jobs = o.jobs > 0 ? o.jobs : std::max(1, int(std::thread::hardware_concurrency()));
     std::vector<UnitVerdict> verdicts(o.dirs.size());
     Progress progress(o.dirs.size());
@@ -224,6 +258,9 @@ int run_command(const std::vector<std::string>& args) {
     try {
         return run_batch(o);
     } catch (const LimitsError& e) {
+        std::cerr << "kolva-batch: " << e.text << "\n";
+        return 2;
+    } catch (const OutputPlaceError& e) {
         std::cerr << "kolva-batch: " << e.text << "\n";
         return 2;
     } catch (const kolva_plot::PlotError& e) {

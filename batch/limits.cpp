@@ -1,10 +1,10 @@
 #include "batch/limits.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "batch/csv.hpp"
+#include "plot/number_field.hpp"
 #include "plot/text.hpp"
 
 namespace kolva_batch {
@@ -13,15 +13,10 @@ namespace {
 
 // A number of the limits file; empty is open. Throws the text of the fault.
 std::optional<double> bound(std::string_view field, const char* what) {
-    const std::size_t first = field.find_first_not_of(' ');
-    if (first == std::string_view::npos) return std::nullopt;
-    field = field.substr(first, field.find_last_not_of(' ') + 1 - first);
-    if (field.starts_with('+')) field.remove_prefix(1);
-    double v = 0;
-    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
-    if (ec != std::errc() || end != field.data() + field.size() || !std::isfinite(v)) {
-        throw std::string(what) + " is not a number: '" + std::string(field) + "'";
-    }
+    field = kolva_plot::trimmed_field(field);
+    if (field.empty()) return std::nullopt;
+    const std::optional<double> v = kolva_plot::number_field(field);
+    if (!v) throw std::string(what) + " is not a number: '" + std::string(field) + "'";
     return v;
 }
 
@@ -50,7 +45,7 @@ Limit limit_of(const std::vector<std::string>& fields, const std::vector<std::st
         if (l.min.has_value() != l.max.has_value())
             throw std::string("a direction lies on the circle: give both min and max");
         if (l.min && std::fabs(*l.max - *l.min) >= 360)
-            throw std::string("a direction's arc from min to max is less than a whole turn");
+            throw std::string("a direction's arc from min to max must be less than a whole turn");
     } else if (l.min && l.max && *l.min > *l.max) {
         throw std::string("min is above max");
     }

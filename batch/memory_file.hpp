@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace kolva_batch {
 
@@ -13,8 +12,5 @@ int memory_file(const char* name);
 
 // Everything the file at fd holds, read from its start.
 std::string file_text(int fd);
-
-// Writes all of bytes at the file's current position.
-bool write_all(int fd, std::string_view bytes);
 
 } // namespace kolva_batch

@@ -1,6 +1,7 @@
 #include "batch/pool.hpp"
 
 #include "batch/memory_file.hpp"
+#include "textio/write_all.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -41,17 +42,53 @@ struct Running {
     int result = -1;
 };
 
+// A unit's process holds no other unit's result: with a low limit on open
+// files, the descriptors the batch keeps for the running units would
+// otherwise leave the unit none for kolva's own files.
 [[noreturn]] void be_the_unit(const std::string& dir, int result,
+                              const std::map<pid_t, Running>& others,
                               const std::function<UnitResult(const std::string&)>& work) {
     ::setpgid(0, 0);
-    for (const int s : stopping_signals) std::signal(s, SIG_DFL);
+    for (const auto& [pid, unit] : others) ::close(unit.result);
+    // Only what the batch caught goes back to the default: a signal its
+    // caller ignores (nohup) stays ignored inside the unit as well.
+    for (const int s : stopping_signals) {
+        struct sigaction now {};
+        if (sigaction(s, nullptr, &now) == 0 && now.sa_handler == note_stop)
+            std::signal(s, SIG_DFL);
+    }
     std::string text;
     try {
         text = result_text(work(dir));
     } catch (const std::exception& e) {
         text = "crashed\n" + std::string(e.what()) + "\n\n";
     }
-    ::_exit(write_all(result, text) ? 0 : 1);
+    ::_exit(textio::write_all(result, text) == 0 ? 0 : 1);
+}
+
+struct Started {
+    pid_t pid = -1;
+    int result = -1;
+    int error = 0; // errno-style cause when no process was started
+};
+
+Started start_unit(const std::string& dir, const std::map<pid_t, Running>& running,
+                   const std::function<UnitResult(const std::string&)>& work) {
+    Started s;
+    s.result = memory_file("kolva-unit-result");
+    if (s.result < 0) {
+        s.error = errno;
+        return s;
+    }
+    s.pid = ::fork();
+    if (s.pid == 0) be_the_unit(dir, s.result, running, work);
+    if (s.pid < 0) {
+        s.error = errno;
+        ::close(s.result);
+        return s;
+    }
+    ::setpgid(s.pid, s.pid);
+    return s;
 }
 
 UnitResult ended(int status, int result, bool killed_by_batch) {
@@ -89,20 +126,19 @@ PoolRun run_units(const std::vector<std::string>& dirs, int jobs,
     bool forwarded = false;
     for (;;) {
         while (first_signal == 0 && next < dirs.size() && running.size() < std::size_t(jobs)) {
-            const int result = memory_file("kolva-unit-result");
-            const pid_t pid = result >= 0 ? ::fork() : -1;
-            if (pid == 0) be_the_unit(dirs[next], result, work);
-            if (pid < 0) {
-                if (result >= 0) ::close(result);
-                pool.results[next].status = "crashed";
+            const Started s = start_unit(dirs[next], running, work);
+            // Out of processes or descriptors for now: a running unit gives
+            // its own back when it ends, so wait for one and try again.
+            if (s.error != 0 && !running.empty()) break;
+            if (s.error != 0) {
+                pool.results[next].status = "refused";
                 pool.results[next].words =
-                    std::string("cannot start the unit: ") + std::strerror(errno);
+                    std::string("cannot start the unit: ") + std::strerror(s.error);
                 done(next, pool.results[next]);
                 ++next;
                 continue;
             }
-            ::setpgid(pid, pid);
-            running[pid] = {next++, result};
+            running[s.pid] = {next++, s.result};
         }
         if (running.empty()) break;
         if (signals_seen >= 2 && !forwarded) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -17,14 +18,15 @@
 #include "kolva/run_ending.hpp"
 #include "plot/analysis.hpp"
 #include "plot/cmplxamp_file.hpp"
+#include "plot/cmplxamp_lookup.hpp"
 #include "plot/input_file.hpp"
 #include "plot/output_folder.hpp"
 #include "plot/plot_error.hpp"
 #include "plot/text.hpp"
-#include "str/ascii.hpp"
 #include "textio/console_host.hpp"
 #include "textio/runctl.hpp"
 #include "textio/termination.hpp"
+#include "textio/write_all.hpp"
 
 namespace kolva_batch {
 
@@ -48,13 +50,18 @@ Dialogue run_dialogue_on(const std::string& typed) {
     const int out = memory_file("kolva-console");
     if (out < 0 || ::pipe(in) != 0) throw std::string("no pipe or memory file for the console");
     const std::string lines = typed + "\n" + std::string(most_pauses, '\n');
-    if (!write_all(in[1], lines)) throw std::string("cannot feed the console");
+    if (textio::write_all(in[1], lines) != 0) throw std::string("cannot feed the console");
     ::close(in[1]);
     Dialogue d;
     {
         const auto console = std::make_unique<textio::Console>(in[0], out);
+        // kolva takes over Ctrl-C for its prompt; a caller that ignores it
+        // (a unit started in the background) keeps it ignored.
+        struct sigaction interrupt {};
+        ::sigaction(SIGINT, nullptr, &interrupt);
         textio::install_interrupt_handler();
         textio::remove_temporaries_on_termination();
+        if (interrupt.sa_handler == SIG_IGN) std::signal(SIGINT, SIG_IGN);
         d.ending = kolva::run_dialogue(*console);
     }
     ::close(in[0]);
@@ -63,39 +70,70 @@ Dialogue run_dialogue_on(const std::string& typed) {
     return d;
 }
 
-// What kolva wrote: CMPLXAMP.TXT in the case the directory already had.
-fs::path written_file(const fs::path& dir) {
-    std::error_code ec;
-    if (fs::is_regular_file(dir / "CMPLXAMP.TXT", ec)) return dir / "CMPLXAMP.TXT";
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const std::string_view wanted = "CMPLXAMP.TXT";
-        if (std::equal(name.begin(), name.end(), wanted.begin(), wanted.end(),
-                       [](char a, char b) { return kolva::upper_ascii(a) == b; }))
-            return it->path();
-    }
-    return dir / "CMPLXAMP.TXT";
-}
-
 std::string figures_of(const fs::path& dir) {
-    const fs::path path = written_file(dir);
+    const fs::path path = kolva_plot::cmplxamp_in(dir);
     std::string error;
     const auto file = kolva_plot::read_cmplxamp(kolva_plot::read_input_file(path.string()), error);
     if (!file) throw kolva_plot::PlotError{path.string() + ": " + error};
     return kolva_plot::figures_csv(*file, kolva_plot::file_figures(*file));
 }
 
-// The figures with the unit's gain; without it, when the unit and the
-// reference do not fit, the columns stay empty and the reason is kept.
+// The figures with the unit's gain. A frequency where the unit and the
+// reference do not fit keeps its gain columns empty and the reason; the
+// others have their gain all the same.
 std::string with_gain(UnitResult& r, const std::string& name,
                       const kolva_plot::GainReference& reference) {
     std::vector<double> gain;
     try {
-        gain = kolva_plot::substitution_gain(kolva_plot::measured_levels(name), reference);
+        for (const auto& g :
+             kolva_plot::gain_at_each_frequency(kolva_plot::measured_levels(name), reference)) {
+            gain.push_back(g.fault.empty() ? g.dbi : NAN);
+            r.gain_faults.push_back(g.fault.empty() ? "" : "no gain: " + g.fault);
+        }
     } catch (const kolva_plot::PlotError& e) {
         r.gain_error = "no gain: " + e.text;
     }
     return kolva_plot::with_gain_columns(r.figures_csv, gain);
+}
+
+// A message about a path within the unit, naming it as the user did.
+std::string as_named(const std::string& text, const std::string& name, const std::string& shown) {
+    return text.starts_with(name) ? shown + text.substr(name.size()) : text;
+}
+
+// The figures of what an OK run wrote; a fault there leaves the run's
+// status as it was and fails the unit.
+void figures_after_ok(UnitResult& r, const std::string& name, const std::string& shown,
+                      const kolva_plot::GainReference* reference) {
+    try {
+        r.figures_csv = figures_of(name);
+        if (reference) r.figures_csv = with_gain(r, name, *reference);
+    } catch (const kolva_plot::PlotError& e) {
+        const std::string fault = "no figures: " + as_named(e.text, name, shown);
+        r.after_run_fault += (r.after_run_fault.empty() ? "" : "; ") + fault;
+    }
+}
+
+// The unit as the user named it, for the messages.
+std::string shown_name(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+// The console text to DIR/kolva.log, replaced whole. Whatever stops it, the
+// run stays what it was; the reason comes back, naming the file by `shown`.
+std::string write_log(const std::string& name, const std::string& shown,
+                      const std::string& console) {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+    try {
+        kolva_plot::StagedFiles files;
+        kolva_plot::OutputFolder(name, true, files).write("kolva.log", console);
+        files.commit();
+    } catch (const kolva_plot::PlotError& e) {
+        return "console text lost: " + as_named(e.text, name, shown);
+    }
+    return "";
 }
 
 void block_stopping_signals() {
@@ -131,17 +169,11 @@ UnitResult run_unit(const std::string& dir, const kolva_plot::GainReference* ref
         // From here on the unit finishes whatever the batch is told: its log
         // and its figures are what the run left.
         block_stopping_signals();
-        struct stat st {};
-        if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            kolva_plot::StagedFiles files;
-            kolva_plot::OutputFolder(name, true, files).write("kolva.log", d.console);
-            files.commit();
-        }
+        r.after_run_fault = write_log(name, shown_name(dir), d.console);
         r.words = kolva::ending_words(d.ending, d.console);
         if (d.ending.kind == kolva::RunEnding::Kind::ok) {
             r.status = "ok";
-            r.figures_csv = figures_of(name);
-            if (reference) r.figures_csv = with_gain(r, name, *reference);
+            figures_after_ok(r, name, shown_name(dir), reference);
         } else {
             r.status = d.ending.kind == kolva::RunEnding::Kind::stopped ? "stopped" : "reported";
             r.frequencies_mhz = kolva::read_measured(name).frequencies_seen;
@@ -157,7 +189,10 @@ UnitResult run_unit(const std::string& dir, const kolva_plot::GainReference* ref
 }
 
 std::string result_text(const UnitResult& r) {
-    std::string s = r.status + "\n" + r.words + "\n" + r.gain_error + "\n";
+    std::string s =
+        r.status + "\n" + r.words + "\n" + r.gain_error + "\n" + r.after_run_fault + "\n";
+    for (const std::string& fault : r.gain_faults) s += fault + "\t";
+    s += "\n";
     for (const double f : r.frequencies_mhz) s += kolva_plot::short_decimal(f) + " ";
     return s + "\n" + r.figures_csv;
 }
@@ -173,6 +208,13 @@ UnitResult parse_result(std::string_view text) {
     r.status = line();
     r.words = line();
     r.gain_error = line();
+    r.after_run_fault = line();
+    const std::string faults = line();
+    for (std::size_t at = 0; at < faults.size();) {
+        const std::size_t end = faults.find('\t', at);
+        r.gain_faults.push_back(faults.substr(at, end - at));
+        at = end + 1;
+    }
     const std::string frequencies = line();
     for (std::size_t at = 0; at < frequencies.size();) {
         const std::size_t end = frequencies.find(' ', at);

@@ -22,12 +22,19 @@ struct UnitResult {
     // kolva-plot's figures table of the unit's CMPLXAMP.TXT, when ok, with
     // gain_dbi and gain_dbd when a gain reference is given.
     std::string figures_csv;
-    // Why the gain could not be given (a frequency outside the reference's
-    // table or not among its frequencies); empty when it was, or not asked.
+    // Why the unit has no gain at all (its measurement files cannot be
+    // read); empty when it has, or when none was asked.
     std::string gain_error;
+    // Why a row of figures_csv has no gain, one per row (empty where it has).
+    std::vector<std::string> gain_faults;
     // When the run did not end with OK: the frequencies of the files read
     // before it stopped, in MHz (empty when none was read).
     std::vector<double> frequencies_mhz;
+    // What failed after kolva's run, whatever its own status: the console
+    // text that could not be kept in DIR/kolva.log (a FIFO or a read-only
+    // folder there), the figures of a CMPLXAMP.TXT that cannot be read. The
+    // unit fails.
+    std::string after_run_fault;
 };
 
 // Runs the unit in the current process, which it changes: its current

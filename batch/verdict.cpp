@@ -80,9 +80,10 @@ UnitVerdict judge(const std::string& directory, const UnitResult& result,
         const Table t = table_of(result.figures_csv);
         for (const auto& row : t.rows) {
             u.rows.push_back(judged_row(t, row, limits, columns));
+            const std::size_t i = u.rows.size() - 1;
+            if (i >= result.gain_faults.size() || result.gain_faults[i].empty()) continue;
             SummaryRow& s = u.rows.back();
-            if (result.gain_error.empty()) continue;
-            s.failed = result.gain_error + (s.failed.empty() ? "" : "; " + s.failed);
+            s.failed = result.gain_faults[i] + (s.failed.empty() ? "" : "; " + s.failed);
             s.pass = false;
         }
     } else {
@@ -98,6 +99,14 @@ UnitVerdict judge(const std::string& directory, const UnitResult& result,
         }
     }
     if (u.rows.empty()) u.rows.push_back({"", std::vector<std::string>(columns.size()), true, ""});
+    // What failed for the whole unit, besides its run and its limits.
+    for (const std::string* fault : {&result.gain_error, &result.after_run_fault}) {
+        if (fault->empty()) continue;
+        for (SummaryRow& s : u.rows) {
+            s.failed = s.failed.empty() ? *fault : s.failed + "; " + *fault;
+            s.pass = false;
+        }
+    }
     u.pass = std::all_of(u.rows.begin(), u.rows.end(), [](const SummaryRow& s) { return s.pass; });
     return u;
 }

@@ -11,18 +11,21 @@
 # KOLVA_BENCH_CPUS=0,1 pins both sides to those processors (taskset), to see
 # the figure of a smaller machine: the batch's default -j is then their count.
 #
-# Builds what it needs in build/ (Release). Exits 1 when the batch takes
-# more than a quarter of the loop's time.
+# Builds what it needs in build-bench/ (Release, without the tests, as
+# bench/whole_run.sh configures it), never in your build/. Exits 1 when the
+# batch takes more than a quarter of the loop's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 units=${1:-200}
 rounds=${2:-3}
 top=$PWD
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target kolva kolva-plot kolva-batch >/dev/null
-kolva=$top/build/kolva/kolva
-plot=$top/build/plot/kolva-plot
-batch=$top/build/batch/kolva-batch
+build=$top/build-bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVA_BENCH=ON -DKOLVA_TESTS=OFF \
+  >/dev/null
+cmake --build "$build" --target kolva kolva-plot kolva-batch >/dev/null
+kolva=$build/kolva/kolva
+plot=$build/plot/kolva-plot
+batch=$build/batch/kolva-batch
 pin=()
 if [[ -n ${KOLVA_BENCH_CPUS:-} ]]; then pin=(taskset -c "$KOLVA_BENCH_CPUS"); fi
 work=$(mktemp -d)

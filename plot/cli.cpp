@@ -13,6 +13,7 @@
 
 #include "plot/analysis.hpp"
 #include "plot/cmplxamp_file.hpp"
+#include "plot/cmplxamp_lookup.hpp"
 #include "plot/compare.hpp"
 #include "plot/gain.hpp"
 #include "plot/input_file.hpp"
@@ -22,7 +23,6 @@
 #include "plot/plots.hpp"
 #include "plot/report_page.hpp"
 #include "plot/report_plots.hpp"
-#include "str/ascii.hpp"
 
 namespace kolva_plot {
 
@@ -165,37 +165,6 @@ Options parse(const std::vector<std::string>& args, bool& help, bool& version) {
     return o;
 }
 
-bool is_cmplxamp_name(std::string_view name) {
-    constexpr std::string_view wanted = "CMPLXAMP.TXT";
-    return name.size() == wanted.size() &&
-           std::equal(name.begin(), name.end(), wanted.begin(),
-                      [](char a, char b) { return kolva::upper_ascii(a) == b; });
-}
-
-// The CMPLXAMP.TXT of an antenna directory: the exact name, else the first
-// in byte order of the names that differ from it in letter case only. A
-// regular file wins over anything else of such a name; when there is none,
-// the first name is taken all the same, so that the read says what it is.
-fs::path find_in_directory(const fs::path& dir) {
-    std::error_code ec;
-    if (fs::is_regular_file(dir / "CMPLXAMP.TXT", ec)) return dir / "CMPLXAMP.TXT";
-    std::vector<std::string> files, others;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!is_cmplxamp_name(name)) continue;
-        std::error_code file_ec;
-        (fs::is_regular_file(it->path(), file_ec) ? files : others).push_back(name);
-    }
-    if (ec) throw PlotError{dir.string() + ": cannot list the directory: " + ec.message()};
-    std::vector<std::string>& names = files.empty() ? others : files;
-    if (names.empty()) {
-        throw PlotError{dir.string() + ": no CMPLXAMP.TXT in this directory (kolva writes it " +
-                        "there at the end of a successful run)"};
-    }
-    std::sort(names.begin(), names.end());
-    return dir / names.front();
-}
-
 // A path as the messages show it: with the host's own separator throughout
 // (a path typed with '/' on Windows, where the program joins with '\\').
 std::string shown_path(const std::string& typed) {
@@ -219,7 +188,7 @@ Measurement read_measurement(const std::string& name, std::ostream& err) {
     if (!fs::exists(status)) throw PlotError{name + ": no such file or directory"};
     Measurement m;
     m.is_dir = fs::is_directory(status);
-    m.path = m.is_dir ? find_in_directory(input) : input;
+    m.path = m.is_dir ? cmplxamp_in(input) : input;
     m.path.make_preferred();
 
     std::string error;

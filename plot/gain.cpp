@@ -1,55 +1,38 @@
 #include "plot/gain.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "pattern/figures.hpp"
+#include "plot/number_field.hpp"
 #include "plot/plot_error.hpp"
 #include "plot/text.hpp"
 
 namespace kolva_plot {
-
-namespace {
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
-bool number(std::string_view text, double& v) {
-    text = trimmed(text);
-    if (text.starts_with('+')) text.remove_prefix(1);
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(v);
-}
-
-} // namespace
 
 GainTable parse_gain_table(std::string_view text, const std::string& name) {
     GainTable t;
     int line_number = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, end));
+        const std::string_view line = trimmed_field(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++line_number;
         if (line.empty() || line.starts_with('#')) continue;
         if (line_number == 1 && line.starts_with("frequency_mhz")) continue;
         const std::string where = name + " line " + std::to_string(line_number) + ": ";
         const std::size_t comma = line.find(',');
-        double f = 0, g = 0;
-        if (comma == std::string_view::npos || !number(line.substr(0, comma), f) ||
-            !number(line.substr(comma + 1), g)) {
+        const bool two = comma != std::string_view::npos;
+        const std::optional<double> f = two ? number_field(line.substr(0, comma)) : std::nullopt;
+        const std::optional<double> g = two ? number_field(line.substr(comma + 1)) : std::nullopt;
+        if (!f || !g) {
             throw PlotError{where + "expected frequency_mhz,gain_dbi: '" + std::string(line) + "'"};
         }
-        if (!t.frequency_mhz.empty() && f <= t.frequency_mhz.back())
+        if (!t.frequency_mhz.empty() && *f <= t.frequency_mhz.back())
             throw PlotError{where + "the frequencies must ascend"};
-        t.frequency_mhz.push_back(f);
-        t.gain_dbi.push_back(g);
+        t.frequency_mhz.push_back(*f);
+        t.gain_dbi.push_back(*g);
     }
     if (t.frequency_mhz.empty()) throw PlotError{name + ": no rows of frequency_mhz,gain_dbi"};
     return t;
@@ -91,6 +74,14 @@ GainReference read_gain_reference(const std::string& directory, const std::strin
     GainReference g;
     g.directory = directory;
     g.table_name = table;
+    // Its levels come from its measurement files: a CMPLXAMP.TXT has them
+    // divided out.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(directory, ec)) {
+        throw PlotError{"--gain-reference: " + directory +
+                        " is not an antenna directory; the gain needs the reference's directory, "
+                        "whose measurement files hold the received level"};
+    }
     g.levels = measured_levels(directory);
     g.peak_db = peak_levels(g.levels);
     std::ifstream in(table, std::ios::binary);
@@ -101,18 +92,33 @@ GainReference read_gain_reference(const std::string& directory, const std::strin
     return g;
 }
 
-std::vector<double> substitution_gain(const kolva::MeasuredLevels& aut, const GainReference& ref) {
+std::vector<FrequencyGain> gain_at_each_frequency(const kolva::MeasuredLevels& aut,
+                                                  const GainReference& ref) {
     const std::vector<double> aut_peak = peak_levels(aut);
-    std::vector<double> gain;
+    std::vector<FrequencyGain> gain(aut.frequency_mhz.size());
     for (std::size_t j = 0; j < aut.frequency_mhz.size(); ++j) {
         const double f = aut.frequency_mhz[j];
         std::size_t r = 0;
         while (r < ref.levels.frequency_mhz.size() && ref.levels.frequency_mhz[r] != f) ++r;
         if (r == ref.levels.frequency_mhz.size()) {
-            throw PlotError{short_decimal(f) + " MHz is not a frequency of the reference " +
-                            ref.directory + ": both must be measured at the same frequencies"};
+            gain[j].fault = short_decimal(f) + " MHz is not a frequency of the reference " +
+                            ref.directory + ": both must be measured at the same frequencies";
+            continue;
         }
-        gain.push_back(table_gain(ref.table, f, ref.table_name) + aut_peak[j] - ref.peak_db[r]);
+        try {
+            gain[j].dbi = table_gain(ref.table, f, ref.table_name) + aut_peak[j] - ref.peak_db[r];
+        } catch (const PlotError& e) {
+            gain[j].fault = e.text;
+        }
+    }
+    return gain;
+}
+
+std::vector<double> substitution_gain(const kolva::MeasuredLevels& aut, const GainReference& ref) {
+    std::vector<double> gain;
+    for (const FrequencyGain& g : gain_at_each_frequency(aut, ref)) {
+        if (!g.fault.empty()) throw PlotError{g.fault};
+        gain.push_back(g.dbi);
     }
     return gain;
 }

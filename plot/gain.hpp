@@ -50,6 +50,16 @@ struct GainReference {
 
 GainReference read_gain_reference(const std::string& directory, const std::string& table);
 
+// G_aut in dBi at one frequency of the antenna under test, or why there is
+// none there (a frequency that the reference lacks or that lies outside its
+// table, named).
+struct FrequencyGain {
+    double dbi = 0;
+    std::string fault;
+};
+std::vector<FrequencyGain> gain_at_each_frequency(const kolva::MeasuredLevels& aut,
+                                                  const GainReference& reference);
+
 // G_aut in dBi at every frequency of the antenna under test. A frequency
 // that the reference lacks, or that lies outside its table, throws
 // PlotError naming it.

@@ -15,6 +15,7 @@
 #include "textio/replace_sweep.hpp"
 #include "textio/temp_name.hpp"
 #include "textio/termination_signals.hpp"
+#include "textio/write_all.hpp"
 
 namespace textio::replace {
 
@@ -41,16 +42,6 @@ struct Number {
     char text[12];
     explicit Number(int n) { *std::to_chars(text, text + sizeof text - 1, n).ptr = '\0'; }
 };
-
-int write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
 
 void empty_place(Place& p) noexcept {
     if (p.staging >= 0) {

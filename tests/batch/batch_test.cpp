@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
+#include <sys/stat.h>
 
 #include "batch_binary.hpp"
 
@@ -242,8 +243,13 @@ TEST(Batch, ExitStatusAndTheLimitsFile) {
         {{"-j", "0", "X"}, "-j: expected a number of units"},
         {{"--frobnicate", "X"}, "unknown option '--frobnicate'"},
         {{"--limits"}, "--limits: needs a value"},
-        {{"--limits", "missing.csv", "X"}, "missing.csv: cannot read the limits file"},
+        {{"--limits", "missing.csv", "X"},
+         "missing.csv: cannot read the limits file: No such file or directory"},
+        // A FIFO is refused at once, never waited on for a writer.
+        {{"--limits", "fifo.csv", "X"}, "fifo.csv: cannot read the limits file: not a regular"},
+        {{"--limits", ".", "X"}, ".: cannot read the limits file: not a regular file"},
     };
+    ASSERT_EQ(::mkfifo((fs::path(t.path()) / "fifo.csv").c_str(), 0644), 0);
     for (const Usage& u : usages) {
         const batch_test::Outcome o = run_batch(t.path(), u.args);
         EXPECT_EQ(o.status, 2) << u.error;
@@ -308,7 +314,9 @@ TEST(Batch, GainBySubstitution) {
                     0.0005);
         EXPECT_EQ(rows[i].at("verdict"), attenuated ? "fail" : "pass");
     }
-    // A frequency outside the table: the unit fails and says why.
+    // A frequency outside the table: the unit fails there and says why; at
+    // the frequencies inside it the gain is the table's, 2.0 dBi at 145 MHz
+    // rising to 2.2 at 160.
     t.write("narrow.csv", "145,2\n160,2.2\n");
     const auto narrow = summary_rows(
         run_batch(t.path(), {"--gain-reference", "REF", "--reference-gain", "narrow.csv", "SAME"})
@@ -318,6 +326,11 @@ TEST(Batch, GainBySubstitution) {
     EXPECT_EQ(narrow[0].at("verdict"), "fail");
     EXPECT_EQ(narrow[0].at("failed"), "no gain: 140 MHz is outside the reference's gain table "
                                       "narrow.csv (145 to 160 MHz)");
+    for (std::size_t i = 1; i < narrow.size(); ++i) {
+        const double f = std::stod(narrow[i].at("frequency_mhz"));
+        EXPECT_NEAR(std::stod(narrow[i].at("gain_dbi")), 2.0 + (f - 145) * 0.2 / 15, 0.0005);
+        EXPECT_EQ(narrow[i].at("verdict"), "pass") << narrow[i].at("failed");
+    }
     EXPECT_EQ(run_batch(t.path(), {"--gain-reference", "REF", "SAME"}).status, 2);
     // A limit on the gain needs the reference.
     EXPECT_EQ(run_batch(t.path(), {"--limits", "limits.csv", "SAME"}).status, 2);

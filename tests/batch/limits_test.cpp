@@ -39,9 +39,15 @@ TEST(Limits, DirectionsLieOnTheCircle) {
         double from, to; // the arc, in [0, 360)
     };
     const Case cases[] = {
-        {"peak_deg,-5,5", 355, 5},        {"peak_deg,355,5", 355, 5},
-        {"peak_deg,355,365", 355, 5},     {"null_deg,80,100", 80, 100},
-        {"centre_deg,170,190", 170, 190}, {"peak_deg,0,0", 0, 0},
+        {"peak_deg,-5,5", 355, 5},
+        {"peak_deg,355,5", 355, 5},
+        {"peak_deg,355,365", 355, 5},
+        {"null_deg,80,100", 80, 100},
+        {"centre_deg,170,190", 170, 190},
+        {"peak_deg,0,0", 0, 0},
+        // Up the circle from min, the long way when min is above max.
+        {"peak_deg,5,-5", 5, 355},
+        {"null_deg,190,170", 190, 170},
     };
     for (const Case& c : cases) {
         const Limit l = one(c.line);
@@ -68,6 +74,10 @@ TEST(Limits, OpenEndsAndFrequencyBands) {
         {"peak_db,-1,", -1.0, 150, true, true},
         {"peak_db,-1,", -1.001, 150, true, false},
         {"peak_db,,", -1e300, 150, true, true},
+        // Blanks a spreadsheet leaves about a number, and a leading plus.
+        {"peak_db, +1 ,\t2\t", 1.0, 150, true, true},
+        {"peak_db, +1 ,\t2\t", 2.001, 150, true, false},
+        {"peak_db, ,\t", 1e300, 150, true, true},
         {"hpbw_deg,60,90", 90.0, 150, true, true},
         {"hpbw_deg,60,90", 90.01, 150, true, false},
         {"hpbw_deg,60,90", 59.99, 150, true, false},
@@ -102,7 +112,9 @@ TEST(Limits, AFaultyFileNamesItsLine) {
         {"# a comment\n\npeak_db,3,2\n", "L.csv line 3: min is above max"},
         {"peak_db,1,2,160,150\n", "L.csv line 1: frequency_min_mhz is above"},
         {"peak_deg,,5\n", "L.csv line 1: a direction lies on the circle"},
-        {"peak_deg,0,360\n", "L.csv line 1: a direction's arc"},
+        {"peak_deg,0,360\n",
+         "L.csv line 1: a direction's arc from min to max must be less than a whole turn"},
+        {"null_deg,-180,180\n", "L.csv line 1: a direction's arc from min to max must be"},
         {"peak_db,1,inf\n", "L.csv line 1: max is not a number"},
     };
     for (const Case& c : cases) {

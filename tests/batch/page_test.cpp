@@ -88,7 +88,16 @@ TEST(BatchPage, InABrowser) {
     ASSERT_NE(peak, std::string::npos);
     const std::string peak_db = figures.substr(peak, figures.find("</section>", peak) - peak);
     EXPECT_EQ(count(peak_db, "<circle"), 5u * 5u);
-    EXPECT_EQ(count(peak_db, "fill=\"#d02020\""), 2u * 5u) << "the failed units in red";
+    // Red where a unit failed: the two fading units at 140 MHz only.
+    for (std::size_t at = peak_db.find("<tr><td>"); at != std::string::npos;) {
+        const std::size_t next = peak_db.find("<tr><td>", at + 1);
+        const std::string line = peak_db.substr(at, next - at);
+        const bool fading = line.starts_with("<tr><td>140<");
+        EXPECT_EQ(count(line, "fill=\"#d02020\""), fading ? 2u : 0u) << line.substr(0, 20);
+        EXPECT_EQ(count(line, "<circle"), 5u) << line.substr(0, 20);
+        at = next;
+    }
+    EXPECT_EQ(count(peak_db, "fill=\"#d02020\""), 2u);
 }
 
 } // namespace

@@ -157,6 +157,16 @@ TEST(Gain, AFrequencyOutsideTheTableOrTheReferenceIsNamedAndNothingIsWritten) {
                                          "--reference-gain", "table.csv", "SAME/CMPLXAMP.TXT"})
             .status,
         1);
+    // The reference too is a directory: its CMPLXAMP.TXT has the level divided out.
+    e2e::run_kolva(s.t.path(), "REF\n");
+    ASSERT_TRUE(s.t.exists("REF/CMPLXAMP.TXT"));
+    const plot_test::Outcome file_ref =
+        plot_test::run_plot(s.t.path(), {"--no-plots", "--gain-reference", "REF/CMPLXAMP.TXT",
+                                         "--reference-gain", "table.csv", "SAME"});
+    EXPECT_EQ(file_ref.status, 1);
+    EXPECT_TRUE(file_ref.err.starts_with("kolva-plot: --gain-reference: REF/CMPLXAMP.TXT is not "
+                                         "an antenna directory"))
+        << file_ref.err;
     s.t.write("bad.csv", "frequency_mhz,gain_dbi\n140,2\n130,2\n");
     const plot_test::Outcome bad = s.plot("SAME", "bad.csv");
     EXPECT_EQ(bad.status, 1);
