@@ -1,18 +1,11 @@
 #include "batch/csv.hpp"
 
+#include "str/lines.hpp"
+
 namespace kolva_batch {
 
 std::vector<std::string_view> csv_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
+    return kolva::text_lines(text);
 }
 
 std::vector<std::string> csv_fields(std::string_view line) {

@@ -1,23 +1,12 @@
 #include "kolva/run_ending.hpp"
 
+#include "str/lines.hpp"
+
 #include <vector>
 
 namespace kolva {
 
 namespace {
-
-std::vector<std::string_view> console_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
-}
 
 // The echo of a record and a frequency's summary are numbers in columns;
 // every message of the program has words.
@@ -38,7 +27,7 @@ bool blank(std::string_view line) {
 }
 
 std::string stop_message(std::string_view console_text) {
-    const std::vector<std::string_view> lines = console_lines(console_text);
+    const std::vector<std::string_view> lines = text_lines(console_text);
     std::size_t from = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (numbers_only(lines[i]) || lines[i].ends_with("ENTER NAME OF DIRECTORY TO PROCESS:"))
