@@ -15,19 +15,22 @@
 # same rounds, beside this one, so that a change is measured against the
 # same machine at the same moment.
 #
-# Builds what it needs in build/ (Release, with the benchmarks).
+# Builds what it needs in build-bench/ (Release, with the benchmarks, without
+# the tests), never in your build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-21}
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVA_BENCH=ON >/dev/null
-cmake --build build --target kolva kolva-plot make_largest >/dev/null
-kolva=$PWD/build/kolva/kolva
-plot=$PWD/build/plot/kolva-plot
+build=$PWD/build-bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVA_BENCH=ON -DKOLVA_TESTS=OFF \
+  >/dev/null
+cmake --build "$build" --target kolva kolva-plot make_largest >/dev/null
+kolva=$build/kolva/kolva
+plot=$build/plot/kolva-plot
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/BIG"
-build/bench/make_largest "$work/BIG"
+"$build/bench/make_largest" "$work/BIG"
 # The directory name, and Enter for each of the pauses of the report.
 printf 'BIG\n\n\n\n\n\n' >"$work/big.in"
 cd "$work"

@@ -21,6 +21,15 @@ namespace kolva_plot {
 // The files of one run, put in place together.
 class StagedFiles {
 public:
+    StagedFiles() = default;
+    // A run that did not put its files in place leaves no folder it made.
+    ~StagedFiles();
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
+
+    // Makes the folder at `path` and its missing parents, which a run that
+    // fails removes again. Throws PlotError naming it.
+    void make_folder(const std::filesystem::path& path);
     // Stages `bytes` as the file `path` named on the command line. Throws
     // PlotError naming it.
     void add_file(const std::filesystem::path& path, std::string_view bytes);
@@ -35,6 +44,8 @@ public:
 private:
     textio::replace::Batch batch_;
     std::vector<std::string> shown_;
+    std::vector<std::filesystem::path> made_; // outermost first
+    bool committed_ = false;
 };
 
 class OutputFolder {

@@ -22,11 +22,7 @@ OutputFolder::OutputFolder(const fs::path& path, bool follow_link, StagedFiles& 
         throw PlotError{p + ": a symbolic link, not a folder: give the folder it names with -o"};
     }
     if (exists && !S_ISDIR(st.st_mode)) throw PlotError{p + ": exists and is not a folder"};
-    if (!exists) {
-        std::error_code ec;
-        fs::create_directories(path, ec);
-        if (ec) throw PlotError{p + ": cannot make the folder: " + ec.message()};
-    }
+    if (!exists) files.make_folder(path);
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     if (!follow_link) flags |= O_NOFOLLOW;
     fd_ = ::open(p.c_str(), flags);

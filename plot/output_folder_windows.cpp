@@ -22,11 +22,7 @@ OutputFolder::OutputFolder(const fs::path& path, bool follow_link, StagedFiles& 
     if (exists && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         throw PlotError{p + ": exists and is not a folder"};
     }
-    if (!exists) {
-        std::error_code ec;
-        fs::create_directories(path_, ec);
-        if (ec) throw PlotError{p + ": cannot make the folder: " + ec.message()};
-    }
+    if (!exists) files.make_folder(path_);
 }
 
 OutputFolder::~OutputFolder() = default;

@@ -29,9 +29,34 @@ void StagedFiles::add_file(const fs::path& path, std::string_view bytes) {
     note(shown);
 }
 
+StagedFiles::~StagedFiles() {
+    if (committed_) return;
+    batch_.discard();
+    // Only a folder that is empty again goes: the removal of one that
+    // holds anything fails and leaves it.
+    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) {
+        std::error_code ec;
+        fs::remove(*folder, ec);
+    }
+}
+
+void StagedFiles::make_folder(const fs::path& path) {
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path p = path; !p.empty() && !fs::exists(fs::symlink_status(p, ec));
+         p = p.parent_path()) {
+        missing.insert(missing.begin(), p);
+        if (p == p.parent_path()) break;
+    }
+    fs::create_directories(path, ec);
+    if (ec) throw PlotError{path.string() + ": cannot make the folder: " + ec.message()};
+    made_.insert(made_.end(), missing.begin(), missing.end());
+}
+
 void StagedFiles::commit() {
     int failed = -1;
     const int e = batch_.commit(failed);
+    committed_ = e == 0 || failed < 0; // placed, or only the sync failed
     if (e == 0) return;
     if (failed >= 0 && static_cast<std::size_t>(failed) < shown_.size()) {
         throw PlotError{shown_[static_cast<std::size_t>(failed)] +

@@ -257,6 +257,17 @@ TEST_F(PlotReplacement, AFileSizeLimitLeavesTheOldReport) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(": cannot write: File too large\n"), std::string::npos) << r.err;
     EXPECT_TRUE(tree(out()) == old_report);
+    // Into folders the run had to make, the parents of the report's folder
+    // among them: a failed run leaves none of them behind, and a folder
+    // that was there before stays.
+    for (const char* folder : {"new/a/b", "out/plots/deeper"}) {
+        SCOPED_TRACE(folder);
+        const Outcome f = run_plot(dir.path(), {"-o", folder, "ANT"}, Limits{.file_size = 4096});
+        EXPECT_EQ(f.status, 1) << f.err;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() + "/new"));
+    EXPECT_FALSE(fs::exists(out() / "plots" / "deeper"));
+    EXPECT_TRUE(tree(out()) == old_report);
 }
 
 TEST_F(PlotReplacement, AFailedRunLeavesNoFileItBegan) {
