@@ -29,10 +29,7 @@ plot=$build/plot/kolva-plot
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/BIG"
-"$build/bench/make_largest" "$work/BIG"
-# The directory name, and Enter for each of the pauses of the report.
-printf 'BIG\n\n\n\n\n\n' >"$work/big.in"
+KOLVA_BENCH_BUILD=$build bench/make_workload.sh "$work"
 cd "$work"
 "$kolva" <big.in >/dev/null
 test -s BIG/CMPLXAMP.TXT

@@ -46,22 +46,6 @@ void entry_path(char* out, const Place& p, long n) {
     *std::to_chars(at + 1, at + 15, n).ptr = '\0';
 }
 
-void make_name(char* out) {
-    static unsigned long long x = 0;
-    if (x == 0) {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        x = static_cast<unsigned long long>(now.QuadPart) ^
-            (static_cast<unsigned long long>(GetCurrentProcessId()) << 32);
-    }
-    unsigned char bytes[temp_random];
-    for (unsigned char& b : bytes) {
-        x = x * 6364136223846793005ull + 1442695040888963407ull;
-        b = static_cast<unsigned char>(x >> 56);
-    }
-    write_temp_name(out, bytes);
-}
-
 void remove_place(Place& p) noexcept {
     if (!p.live) return;
     char path[MAX_PATH * 2 + 16];
@@ -80,7 +64,7 @@ int open_staging(Place& p, std::string_view directory) {
     sweep_stale(p.directory);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::memcpy(p.staging, directory.data(), directory.size());
-        make_name(p.staging + directory.size());
+        make_temp_name(p.staging + directory.size());
         p.live = true;
         if (CreateDirectoryA(p.staging, nullptr)) break;
         const DWORD e = GetLastError();

@@ -23,6 +23,9 @@
 
 namespace textio::replace {
 
+// Writes a fresh temporary name (temp_name.hpp) to `out`.
+void make_temp_name(char* out);
+
 #ifdef _WIN32
 // Windows: removes from the directory `directory` (a host path ending in
 // the separator, or empty) the leftovers of dead runs. A live run's open
@@ -46,9 +49,6 @@ public:
 private:
     int fd_;
 };
-
-// Writes a fresh temporary name (temp_name.hpp) to `out`.
-void make_temp_name(char* out);
 
 // Removes the leftovers of dead runs from the directory: those named in
 // `names` when given (a listing taken earlier in the run), else all it

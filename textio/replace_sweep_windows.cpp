@@ -127,4 +127,21 @@ void sweep_stale(const char* directory) {
     FindClose(search);
 }
 
+void make_temp_name(char* out) {
+    // Only uniqueness matters here: the exclusive create retries.
+    static unsigned long long x = 0;
+    if (x == 0) {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        x = static_cast<unsigned long long>(now.QuadPart) ^
+            (static_cast<unsigned long long>(GetCurrentProcessId()) << 32);
+    }
+    unsigned char bytes[temp_random];
+    for (unsigned char& b : bytes) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        b = static_cast<unsigned char>(x >> 56);
+    }
+    write_temp_name(out, bytes);
+}
+
 } // namespace textio::replace

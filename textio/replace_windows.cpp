@@ -31,22 +31,6 @@ char g_target[MAX_PATH * 2];
 char g_temporary[MAX_PATH * 2];
 volatile LONG g_named = 0;
 
-void make_temp_name(char* out, std::size_t directory_length) {
-    static unsigned long long x = 0;
-    if (x == 0) {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        x = static_cast<unsigned long long>(now.QuadPart) ^
-            (static_cast<unsigned long long>(GetCurrentProcessId()) << 32);
-    }
-    unsigned char bytes[temp_random];
-    for (unsigned char& b : bytes) {
-        x = x * 6364136223846793005ull + 1442695040888963407ull;
-        b = static_cast<unsigned char>(x >> 56);
-    }
-    write_temp_name(out + directory_length, bytes);
-}
-
 HANDLE handle_of(int fd) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
@@ -168,7 +152,7 @@ Replacement::Start Replacement::begin(std::string_view directory, std::string_vi
     sweep_stale(g_temporary);
     HANDLE h = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-        make_temp_name(g_temporary, directory.size());
+        make_temp_name(g_temporary + directory.size());
         g_named = 1;
         h = CreateFileA(g_temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                         keep_attributes, nullptr);
