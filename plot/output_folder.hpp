@@ -64,6 +64,9 @@ public:
     // Stages the file `name` (a plain name, no slash) of the folder with
     // `bytes`. Throws PlotError.
     void write(std::string_view name, std::string_view bytes) const;
+    // Stages the file `name` and opens it, for drawn_files.hpp to write on
+    // another thread. Throws PlotError.
+    textio::replace::NewFile open(std::string_view name) const;
 
     // The path of a file of the folder, for messages and the report.
     std::filesystem::path path_of(std::string_view name) const { return path_ / name; }

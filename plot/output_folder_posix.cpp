@@ -49,4 +49,14 @@ void OutputFolder::write(std::string_view name, std::string_view bytes) const {
     files_->note(shown);
 }
 
+textio::replace::NewFile OutputFolder::open(std::string_view name) const {
+    const std::string shown = path_of(name).string();
+    textio::replace::NewFile file;
+    if (const int e = files_->batch().open_new(fd_, name, file); e != 0) {
+        throw PlotError{shown + ": cannot write: " + cause_text(e)};
+    }
+    files_->note(shown);
+    return file;
+}
+
 } // namespace kolva_plot

@@ -173,18 +173,40 @@ int Batch::place_for(int dir_fd, int& error) {
 }
 
 int Batch::add(std::string_view directory, std::string_view name, std::string_view bytes) {
+    NewFile file;
+    if (const int e = open_new(directory, name, file); e != 0) return e;
+    return write_or_drop(file, bytes);
+}
+
+int Batch::add(int dir_fd, std::string_view name, std::string_view bytes) {
+    NewFile file;
+    if (const int e = open_new(dir_fd, name, file); e != 0) return e;
+    return write_or_drop(file, bytes);
+}
+
+// A file that add could not write leaves the batch as it was.
+int Batch::write_or_drop(NewFile& file, std::string_view bytes) {
+    const int e = write_new(file, bytes);
+    if (e != 0) {
+        unlinkat(g_places[file.place].staging, Number(file.number).text, 0);
+        entries_.pop_back();
+    }
+    return e;
+}
+
+int Batch::open_new(std::string_view directory, std::string_view name, NewFile& file) {
     char dir[PATH_MAX];
     if (directory.size() >= sizeof dir) return ENAMETOOLONG;
     std::memcpy(dir, directory.data(), directory.size());
     dir[directory.size()] = '\0';
     const int fd = open(directory.empty() ? "." : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
-    const int e = add(fd, name, bytes);
+    const int e = open_new(fd, name, file);
     close(fd);
     return e;
 }
 
-int Batch::add(int dir_fd, std::string_view name, std::string_view bytes) {
+int Batch::open_new(int dir_fd, std::string_view name, NewFile& file) {
     if (name.empty() || name.size() > NAME_MAX) return ENAMETOOLONG;
     const std::string target(name);
     mode_t mode = 0;
@@ -209,15 +231,27 @@ int Batch::add(int dir_fd, std::string_view name, std::string_view bytes) {
     if (e == 0 && mode != 0 && (st.st_mode & 07777) != mode && fchmod(fd, mode) != 0 &&
         errno != EPERM && errno != EOPNOTSUPP)
         e = errno;
-    if (e == 0) e = write_all(fd, bytes);
-    if (close(fd) != 0 && e == 0) e = errno;
     if (e != 0) {
+        close(fd);
         unlinkat(p.staging, n.text, 0);
         return e;
     }
     entries_.push_back(
         Entry{slot, number, target, static_cast<unsigned long long>(st.st_ino), !present});
+    file = NewFile{fd, slot, number};
     return 0;
+}
+
+int Batch::write_new(NewFile& file, std::string_view bytes) noexcept {
+    int e = write_all(file.handle, bytes);
+    if (close(file.handle) != 0 && e == 0) e = errno;
+    file.handle = -1;
+    return e;
+}
+
+void Batch::abandon(NewFile& file) noexcept {
+    if (file.handle >= 0) close(file.handle);
+    file.handle = -1;
 }
 
 void Batch::roll_back(std::size_t done, const std::vector<unsigned char>& how) noexcept {
