@@ -303,8 +303,8 @@ Settled settle(const Options& o, const Measurement& m, std::ostream& report, std
     }
     // Only the tables that are written: the values table of the largest
     // file costs more than its figures, and a run for the figures alone
-    // never writes it.
-    if (o.plots || o.csv) s.values_table = csv_table(file);
+    // never writes it. A report makes it beside its plots.
+    if (o.csv && !o.plots) s.values_table = csv_table(file);
     if (o.plots || o.figures) s.figures_table = figures_csv(file, s.figures);
     s.gain = gain_of(o, m, s.figures_table, report);
     if (o.compare) settle_comparison(o, m, s, report, err);
@@ -384,7 +384,7 @@ void add_frequency_plots(const Options& o, const ComplexAmplitudeFile& file, con
 }
 
 // Every plot and the page into the folder; the path of the page.
-std::string write_plots(const Options& o, const Measurement& m, const Settled& s,
+std::string write_plots(const Options& o, const Measurement& m, Settled& s,
                         StagedFiles& files) {
     const ComplexAmplitudeFile& file = m.file;
     // The default folder is a name in the antenna directory (or here): a
@@ -408,7 +408,10 @@ std::string write_plots(const Options& o, const Measurement& m, const Settled& s
     }
     if (s.comparison) add_comparison(o, s, drawings, page);
     drawings.push_back({page.figures_csv, {}, s.figures_table});
-    drawings.push_back({page.values_csv, {}, s.values_table});
+    drawings.push_back({page.values_csv, [&file, &s] {
+                            s.values_table = csv_table(file);
+                            return s.values_table;
+                        }});
     drawings.push_back({"index.html", [&page] { return report_html(page); }});
     write_drawings(folder, drawings);
     return folder.path_of("index.html").string();
@@ -419,7 +422,7 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     // The report goes where no table does.
     const bool table_out = (o.csv && *o.csv == "-") || (o.figures && *o.figures == "-");
     std::ostream& report = table_out ? err : out;
-    const Settled s = settle(o, m, report, err);
+    Settled s = settle(o, m, report, err);
 
     // Every file of the run is staged, and put in place with the others
     // once all are written: a run that fails leaves no file it began.

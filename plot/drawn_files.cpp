@@ -91,14 +91,9 @@ void begin_files(const OutputFolder& folder, Work& w) {
 
 } // namespace
 
-unsigned drawing_threads(std::size_t files) {
-    if (files < 8) return 0;
-    const unsigned n = std::min(usable_processors(), 8u);
-    return n > 1 ? n : 0;
-}
-
 void write_drawings(const OutputFolder& folder, const std::vector<Drawing>& drawings) {
-    const unsigned threads = drawing_threads(drawings.size());
+    // This thread begins the files: the drawing has every helper.
+    const unsigned threads = helper_threads(drawings.size()) + (drawings.size() >= 8);
     std::vector<std::thread> workers;
     Work w(drawings);
     if (threads > 0) workers = start_workers(threads, [&w] { drawing_thread(w); });

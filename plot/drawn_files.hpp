@@ -29,9 +29,4 @@ struct Drawing {
 // or what a drawing threw.
 void write_drawings(const OutputFolder& folder, const std::vector<Drawing>& drawings);
 
-// How many threads draw beside this one for `files` files: none for a few
-// files or a lone processor, at most 8 (the file system's share of a
-// report then outweighs the drawing).
-unsigned drawing_threads(std::size_t files);
-
 } // namespace kolva_plot

@@ -27,6 +27,11 @@ OutputFolder::OutputFolder(const fs::path& path, bool follow_link, StagedFiles& 
 
 OutputFolder::~OutputFolder() = default;
 
+// Each file of a new folder is staged and moved on its own here.
+int StagedFiles::new_folder(const fs::path&) {
+    return -1;
+}
+
 void OutputFolder::write(std::string_view name, std::string_view bytes) const {
     const std::string shown = path_of(name).string();
     if (const int e = files_->batch().add(path_.string() + "\\", name, bytes); e != 0) {

@@ -73,6 +73,18 @@ public:
     // Lets go of a file that open_new began and that will not be written.
     static void abandon(NewFile& file) noexcept;
 
+    // Stages the folder `name`, which does not exist yet, of the directory
+    // open as `dir_fd`, whole: it is made under a hidden name of the
+    // temporary's form, and `folder_fd` (the batch's own, valid until the
+    // commit or the discard) is the directory to give add and open_new for
+    // its files, which keep their own names there. The commit gives the
+    // folder its name by one rename, so that it appears with every file in
+    // it or not at all, at the cost of one rename for the whole folder
+    // instead of one for each file. 0, or the cause: EEXIST when something
+    // stands under the name, ENOSYS on a host that stages a folder's files
+    // one by one.
+    int add_folder(int dir_fd, std::string_view name, int& folder_fd);
+
     // Puts every staged file in its place. 0, or the cause with `failed`
     // the index (in the order added) of the file that could not be put in
     // place, all others then as they were; or, with `failed` -1, a sync that
@@ -93,6 +105,8 @@ private:
         bool fresh = false;        // nothing stood under the name when staged
     };
     int place_for(int dir_fd, int& error);
+    int open_in_folder(int slot, const std::string& name, NewFile& file);
+    int put_all_in_place(std::vector<unsigned char>& how, int& failed);
     int write_or_drop(NewFile& file, std::string_view bytes);
     void roll_back(std::size_t done, const std::vector<unsigned char>& how) noexcept;
     void remove_old_files(const std::vector<unsigned char>& how) noexcept;

@@ -134,6 +134,11 @@ int Batch::open_new(int, std::string_view, NewFile&) {
     return ENOSYS;
 }
 
+// Each file of a new folder is staged and moved on its own here.
+int Batch::add_folder(int, std::string_view, int&) {
+    return ENOSYS;
+}
+
 int Batch::add(std::string_view directory, std::string_view name, std::string_view bytes) {
     NewFile file;
     if (const int e = open_new(directory, name, file); e != 0) return e;

@@ -58,28 +58,22 @@ void each_entry(int fd, Visit visit) {
     close(list);
 }
 
-bool is_entry_number(const char* name) {
-    if (*name == '\0') return false;
-    for (; *name != '\0'; ++name)
-        if (*name < '0' || *name > '9') return false;
-    return true;
+bool is_dots(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// A dead run's staging area holds nothing but its numbered entries (new
-// files, and old ones exchanged into it): they are removed relative to the
-// area's own descriptor, so that nothing outside it can be reached. A
-// directory that holds anything else is not one: it is left whole.
+// A dead run's staging area holds nothing but files: its numbered entries
+// (new files, and old ones exchanged into it), or the files of a new folder
+// staged whole. They are removed relative to the area's own descriptor, so
+// that nothing outside it can be reached. A directory that holds a
+// directory is not one: it is left whole.
 bool empty_staging(int fd) {
-    bool only_entries = true;
-    each_entry(fd, [&only_entries](const char* name, unsigned char type) {
-        const bool dots =
-            name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-        if (!dots && (type == DT_DIR || !is_entry_number(name))) only_entries = false;
+    bool only_files = true;
+    each_entry(fd, [&only_files](const char* name, unsigned char type) {
+        if (!is_dots(name) && type == DT_DIR) only_files = false;
     });
-    if (!only_entries) return false;
-    each_entry(fd, [fd](const char* name, unsigned char type) {
-        if (type != DT_DIR && is_entry_number(name)) unlinkat(fd, name, 0);
-    });
+    if (!only_files) return false;
+    remove_entries(fd);
     return true;
 }
 
@@ -149,6 +143,18 @@ void make_temp_name(char* out) {
         }
     }
     write_temp_name(out, bytes);
+}
+
+void remove_entries(int fd) noexcept {
+    // An entry removed while the listing goes on may hide one from it: a
+    // pass that removed something is followed by another.
+    for (int pass = 0; pass < 8; ++pass) {
+        bool removed = false;
+        each_entry(fd, [fd, &removed](const char* name, unsigned char type) {
+            if (!is_dots(name) && type != DT_DIR && unlinkat(fd, name, 0) == 0) removed = true;
+        });
+        if (!removed) return;
+    }
 }
 
 void sweep_stale(int dir_fd) {
