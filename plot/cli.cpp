@@ -384,8 +384,7 @@ void add_frequency_plots(const Options& o, const ComplexAmplitudeFile& file, con
 }
 
 // Every plot and the page into the folder; the path of the page.
-std::string write_plots(const Options& o, const Measurement& m, Settled& s,
-                        StagedFiles& files) {
+std::string write_plots(const Options& o, const Measurement& m, Settled& s, StagedFiles& files) {
     const ComplexAmplitudeFile& file = m.file;
     // The default folder is a name in the antenna directory (or here): a
     // link planted under that name is not followed.
@@ -393,9 +392,13 @@ std::string write_plots(const Options& o, const Measurement& m, Settled& s,
                               : m.is_dir ? fs::path(o.input) / "plots"
                                          : fs::path("kolva-plots"),
                               o.output.has_value(), files);
-    std::vector<Drawing> drawings;
-    add_frequency_plots(o, file, s, drawings);
     Report page = page_of(o, m, s);
+    // The longest drawings first, so that none is left to draw alone at
+    // the end: the values table, then the overlay.
+    std::vector<Drawing> drawings{{page.values_csv, [&file, &s] {
+                                       s.values_table = csv_table(file);
+                                       return s.values_table;
+                                   }}};
     std::vector<FigurePlot> figure_lines;
     if (file.frequency_count() > 0) {
         drawings.push_back(
@@ -406,13 +409,15 @@ std::string write_plots(const Options& o, const Measurement& m, Settled& s,
             page.figure_plot_files.push_back(figure_plot_file_name(p));
         }
     }
+    add_frequency_plots(o, file, s, drawings);
     if (s.comparison) add_comparison(o, s, drawings, page);
     drawings.push_back({page.figures_csv, {}, s.figures_table});
-    drawings.push_back({page.values_csv, [&file, &s] {
-                            s.values_table = csv_table(file);
-                            return s.values_table;
-                        }});
+    // In a folder whose files are replaced one by one the page comes last,
+    // so that a reader who sees the new page finds the new plots; a folder
+    // that appears whole begins it with the longest.
     drawings.push_back({"index.html", [&page] { return report_html(page); }});
+    if (folder.staged_whole())
+        std::rotate(drawings.begin() + 1, drawings.end() - 1, drawings.end());
     write_drawings(folder, drawings);
     return folder.path_of("index.html").string();
 }

@@ -30,10 +30,10 @@ struct Work {
     std::mutex lock;
     std::condition_variable begun;    // a file begun, or stop: for the drawing threads
     std::condition_variable finished; // a drawing done, or stop: for this thread
-    std::size_t opened = 0; // files[0, opened) are begun
-    std::size_t taken = 0;  // drawings handed to a thread
-    std::size_t done = 0;   // drawings finished
-    bool stop = false;      // a failure: no more is begun
+    std::size_t opened = 0;           // files[0, opened) are begun
+    std::size_t taken = 0;            // drawings handed to a thread
+    std::size_t done = 0;             // drawings finished
+    bool stop = false;                // a failure: no more is begun
     std::exception_ptr failure;
 };
 

@@ -76,6 +76,10 @@ public:
     // another thread. Throws PlotError.
     textio::replace::NewFile open(std::string_view name) const;
 
+    // Whether the folder is new and staged whole: it appears at once, so
+    // the order of its files is free.
+    bool staged_whole() const { return !own_fd_; }
+
     // The path of a file of the folder, for messages and the report.
     std::filesystem::path path_of(std::string_view name) const { return path_ / name; }
 

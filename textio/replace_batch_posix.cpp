@@ -221,7 +221,8 @@ int Batch::open_new(int dir_fd, std::string_view name, NewFile& file) {
     if (name.empty() || name.size() > NAME_MAX) return ENAMETOOLONG;
     const std::string target(name);
     for (int i = 0; i < max_places; ++i) {
-        if (g_places[i].whole && g_places[i].staging == dir_fd) return open_in_folder(i, target, file);
+        if (g_places[i].whole && g_places[i].staging == dir_fd)
+            return open_in_folder(i, target, file);
     }
     mode_t mode = 0;
     bool present = false;
@@ -349,8 +350,8 @@ int place_folders(int& failed) {
             // folder would take its place, so the name is looked at first.
             struct stat st {};
             e = fstatat(p.parent, p.folder, &st, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST
-                : renameat(p.parent, p.name, p.parent, p.folder) == 0    ? 0
-                                                                         : errno;
+                : renameat(p.parent, p.name, p.parent, p.folder) == 0      ? 0
+                                                                           : errno;
         }
         if (e != 0) {
             failed = i;
