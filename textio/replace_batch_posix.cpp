@@ -26,15 +26,17 @@ namespace {
 // by Ctrl-C, a closed terminal or a shutdown. A slot is filled while the
 // signals are held back, so that a handler never sees half of one.
 //
-// A new folder staged whole is a slot too: its staging area is the folder
-// itself under a hidden name, its files under their own names, and its
-// `folder` the name that the commit gives it.
+// A new folder staged whole is a slot too: its staging area holds the
+// folder as its entry 0 (`inner`), with the files under their own names,
+// and `folder` is the name that the commit gives it.
 struct Place {
     volatile std::sig_atomic_t live = 0;
     volatile std::sig_atomic_t files = 0; // entries numbered from 0
     volatile std::sig_atomic_t whole = 0; // a new folder staged whole
+    volatile std::sig_atomic_t placed = 0; // that folder given its name
     int parent = -1;
     int staging = -1;
+    int inner = -1;
     dev_t device = 0; // of the directory that takes the files
     ino_t inode = 0;
     char name[temp_size] = {};
@@ -50,29 +52,29 @@ struct Number {
 };
 
 void empty_place(Place& p) noexcept {
-    if (p.staging >= 0 && p.whole) {
-        remove_entries(p.staging);
-    } else if (p.staging >= 0) {
+    if (p.inner >= 0 && !p.placed) {
+        remove_entries(p.inner);
+        unlinkat(p.staging, "0", AT_REMOVEDIR);
+    } else if (p.staging >= 0 && !p.whole) {
         for (int i = 0; i < p.files; ++i) unlinkat(p.staging, Number(i).text, 0);
     }
     unlinkat(p.parent, p.name, AT_REMOVEDIR);
 }
 
-// A new folder that the commit put in place is the run's output: it stays.
 void close_place(Place& p) noexcept {
     {
         const TerminationBlocked blocked;
-        if (p.live) empty_place(p);
+        empty_place(p);
         p.live = 0;
     }
+    if (p.inner >= 0) close(p.inner);
     if (p.staging >= 0) close(p.staging);
     close(p.parent);
     p = Place{};
 }
 
-// Makes the staging area of slot p in the directory p.parent: private, or
-// with the bits a new folder takes (`mode`, the umask's share removed).
-int open_staging(Place& p, mode_t mode = 0700) {
+// Makes the staging area of slot p in the directory p.parent.
+int open_staging(Place& p) {
     sweep_stale(p.parent);
     const Birth birth(p.parent);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -81,7 +83,7 @@ int open_staging(Place& p, mode_t mode = 0700) {
             make_temp_name(p.name);
             p.live = 1;
         }
-        if (mkdirat(p.parent, p.name, mode) == 0) break;
+        if (mkdirat(p.parent, p.name, 0700) == 0) break;
         const int e = errno;
         p.live = 0;
         if (e != EEXIST) return e;
@@ -94,6 +96,16 @@ int open_staging(Place& p, mode_t mode = 0700) {
     const TerminationBlocked blocked;
     p.staging = fd;
     return 0;
+}
+
+// The new folder, entry 0 of slot p's staging area, with the bits a folder
+// made here takes (the umask's share removed), as the report keeps them.
+int open_inner(Place& p, struct stat& st) {
+    if (mkdirat(p.staging, "0", 0777) != 0) return errno;
+    const int fd = openat(p.staging, "0", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    p.inner = fd;
+    return fstat(fd, &st) == 0 ? 0 : errno;
 }
 
 // What stands under the name: 0 with the permission bits a new file takes
@@ -199,7 +211,11 @@ int Batch::write_or_drop(NewFile& file, std::string_view bytes) {
     const int e = write_new(file, bytes);
     if (e != 0) {
         const Place& p = g_places[file.place];
-        unlinkat(p.staging, p.whole ? entries_.back().name.c_str() : Number(file.number).text, 0);
+        if (p.whole) {
+            unlinkat(p.inner, entries_.back().name.c_str(), 0);
+        } else {
+            unlinkat(p.staging, Number(file.number).text, 0);
+        }
         entries_.pop_back();
     }
     return e;
@@ -221,7 +237,7 @@ int Batch::open_new(int dir_fd, std::string_view name, NewFile& file) {
     if (name.empty() || name.size() > NAME_MAX) return ENAMETOOLONG;
     const std::string target(name);
     for (int i = 0; i < max_places; ++i) {
-        if (g_places[i].whole && g_places[i].staging == dir_fd)
+        if (g_places[i].whole && g_places[i].inner == dir_fd)
             return open_in_folder(i, target, file);
     }
     mode_t mode = 0;
@@ -262,11 +278,11 @@ int Batch::open_new(int dir_fd, std::string_view name, NewFile& file) {
 int Batch::open_in_folder(int slot, const std::string& name, NewFile& file) {
     const Place& p = g_places[slot];
     constexpr int create = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int fd = openat(p.staging, name.c_str(), create, 0666);
+    int fd = openat(p.inner, name.c_str(), create, 0666);
     // The same name given twice in one run: the last one stays, as it
     // would in any folder.
-    if (fd < 0 && errno == EEXIST && unlinkat(p.staging, name.c_str(), 0) == 0)
-        fd = openat(p.staging, name.c_str(), create, 0666);
+    if (fd < 0 && errno == EEXIST && unlinkat(p.inner, name.c_str(), 0) == 0)
+        fd = openat(p.inner, name.c_str(), create, 0666);
     if (fd < 0) return errno;
     entries_.push_back(Entry{slot, -1, name, 0, true});
     file = NewFile{fd, slot, -1};
@@ -293,16 +309,15 @@ int Batch::add_folder(int dir_fd, std::string_view name, int& folder_fd) {
     }
     struct stat st {};
     int e = fstatat(p.parent, p.folder, &st, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST : 0;
-    // The bits a folder made here takes, as the report's folder keeps them.
-    if (e == 0) e = open_staging(p, 0777);
-    if (e == 0 && fstat(p.staging, &st) != 0) e = errno;
+    if (e == 0) e = open_staging(p);
+    if (e == 0) e = open_inner(p, st);
     if (e != 0) {
         close_place(p);
         return e;
     }
     p.device = st.st_dev;
     p.inode = st.st_ino;
-    folder_fd = p.staging;
+    folder_fd = p.inner;
     return 0;
 }
 
@@ -343,8 +358,8 @@ namespace {
 int place_folders(int& failed) {
     for (int i = 0; i < max_places; ++i) {
         Place& p = g_places[i];
-        if (!p.whole || !p.live) continue;
-        int e = renameat2(p.parent, p.name, p.parent, p.folder, RENAME_NOREPLACE) == 0 ? 0 : errno;
+        if (!p.whole || p.inner < 0) continue;
+        int e = renameat2(p.staging, "0", p.parent, p.folder, RENAME_NOREPLACE) == 0 ? 0 : errno;
         if (e == EINVAL || e == ENOSYS) {
             // A file system that cannot refuse: a rename over an empty
             // folder would take its place, so the name is looked at first.
@@ -357,13 +372,13 @@ int place_folders(int& failed) {
             failed = i;
             for (int j = i; j-- > 0;) {
                 Place& q = g_places[j];
-                if (q.whole && !q.live &&
-                    renameat2(q.parent, q.folder, q.parent, q.name, RENAME_NOREPLACE) == 0)
-                    q.live = 1;
+                if (q.placed &&
+                    renameat2(q.parent, q.folder, q.staging, "0", RENAME_NOREPLACE) == 0)
+                    q.placed = 0;
             }
             return e;
         }
-        p.live = 0; // the run's output now: no handler removes it
+        p.placed = 1; // the run's output now: no handler removes it
     }
     return 0;
 }
@@ -372,8 +387,8 @@ int place_folders(int& failed) {
 // the folder is synced, before its name appears.
 int sync_folders() {
     for (const Place& p : g_places) {
-        if (p.whole && p.live) {
-            if (const int e = sync_fd(p.staging); e != 0) return e;
+        if (p.inner >= 0) {
+            if (const int e = sync_fd(p.inner); e != 0) return e;
         }
     }
     return 0;
@@ -389,7 +404,7 @@ int Batch::commit(int& failed) {
     if (e == 0) e = put_all_in_place(how, failed);
     // The new entries survive a power cut only once each directory is synced.
     for (const Place& p : g_places) {
-        if (p.parent >= 0 && (p.live || p.whole) && e == 0) e = sync_fd(p.parent);
+        if (p.live && e == 0) e = sync_fd(p.parent);
     }
     if (failed < 0) remove_old_files(how);
     discard();

@@ -14,8 +14,8 @@
 // The sweep removes only what it has checked on the object itself, opened
 // without following a link and without waiting: a regular file with one
 // link, or a directory of the form a report's staging area takes (holding
-// files and no directory: its numbered entries, or the files of a new
-// folder staged whole), whose lock it could take; and it
+// nothing but its numbered entries: files, or a new folder staged whole
+// that holds only files), whose lock it could take; and it
 // removes the name only while it still names that object, relative to the
 // directory's descriptor. Nothing reached by a link is ever removed.
 #pragma once
