@@ -4,6 +4,7 @@
 
 #include "pattern/has_data.hpp"
 #include "plot/text.hpp"
+#include "plot/worker_threads.hpp"
 
 namespace kolva_plot {
 
@@ -14,11 +15,11 @@ kolva_pattern::Cut angle_cut(const ComplexAmplitudeFile& file, std::size_t j) {
 }
 
 std::vector<kolva_pattern::Figures> file_figures(const ComplexAmplitudeFile& file) {
-    std::vector<kolva_pattern::Figures> all;
-    all.reserve(file.frequency_count());
-    for (std::size_t j = 0; j < file.frequency_count(); ++j) {
-        all.push_back(kolva_pattern::figures(angle_cut(file, j), file.frequencies_mhz[j]));
-    }
+    // Each frequency's figures on their own, several at a time.
+    std::vector<kolva_pattern::Figures> all(file.frequency_count());
+    parallel_for(all.size(), [&](std::size_t j) {
+        all[j] = kolva_pattern::figures(angle_cut(file, j), file.frequencies_mhz[j]);
+    });
     return all;
 }
 

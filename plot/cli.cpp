@@ -15,6 +15,7 @@
 #include "plot/cmplxamp_file.hpp"
 #include "plot/cmplxamp_lookup.hpp"
 #include "plot/compare.hpp"
+#include "plot/drawn_files.hpp"
 #include "plot/gain.hpp"
 #include "plot/input_file.hpp"
 #include "plot/levels.hpp"
@@ -302,8 +303,8 @@ Settled settle(const Options& o, const Measurement& m, std::ostream& report, std
     }
     // Only the tables that are written: the values table of the largest
     // file costs more than its figures, and a run for the figures alone
-    // never writes it.
-    if (o.plots || o.csv) s.values_table = csv_table(file);
+    // never writes it. A report makes it beside its plots.
+    if (o.csv && !o.plots) s.values_table = csv_table(file);
     if (o.plots || o.figures) s.figures_table = figures_csv(file, s.figures);
     s.gain = gain_of(o, m, s.figures_table, report);
     if (o.compare) settle_comparison(o, m, s, report, err);
@@ -311,13 +312,15 @@ Settled settle(const Options& o, const Measurement& m, std::ostream& report, std
 }
 
 // The comparison's plots into the folder, and onto the page.
-void write_comparison(const Options& o, const Settled& s, const OutputFolder& folder,
-                      Report& page) {
+void add_comparison(const Options& o, const Settled& s, std::vector<Drawing>& drawings,
+                    Report& page) {
     const Comparison& c = *s.comparison;
     for (std::size_t j = 0; j < c.first.frequency_count(); ++j) {
-        folder.write(compare_file_name(c, j),
-                     compare_polar_svg(c, j, o.floor_db, o.input, *o.compare));
-        folder.write(difference_file_name(c, j), difference_svg(c, j, o.input, *o.compare));
+        drawings.push_back({compare_file_name(c, j), [&o, &c, j] {
+                                return compare_polar_svg(c, j, o.floor_db, o.input, *o.compare);
+                            }});
+        drawings.push_back({difference_file_name(c, j),
+                            [&o, &c, j] { return difference_svg(c, j, o.input, *o.compare); }});
     }
     page.comparison = &c;
     page.first_figures = &s.first_figures;
@@ -362,9 +365,26 @@ std::string plots_written(const ComplexAmplitudeFile& file, const Settled& s) {
     return wrote;
 }
 
+// Each frequency's plots, drawn when their turn comes.
+void add_frequency_plots(const Options& o, const ComplexAmplitudeFile& file, const Settled& s,
+                         std::vector<Drawing>& drawings) {
+    const bool heights = has_height_series(file);
+    for (std::size_t j = 0; j < file.frequency_count(); ++j) {
+        const kolva_pattern::Figures* f = &s.figures[j];
+        const double floor = o.floor_db;
+        drawings.push_back({polar_file_name(file, j),
+                            [&file, j, floor, f] { return polar_svg(file, j, floor, *f); }});
+        drawings.push_back(
+            {phase_file_name(file, j), [&file, j, f] { return phase_svg(file, j, *f); }});
+        if (heights) {
+            drawings.push_back({height_gain_file_name(file, j),
+                                [&file, j, floor] { return height_gain_svg(file, j, floor); }});
+        }
+    }
+}
+
 // Every plot and the page into the folder; the path of the page.
-std::string write_plots(const Options& o, const Measurement& m, const Settled& s,
-                        StagedFiles& files) {
+std::string write_plots(const Options& o, const Measurement& m, Settled& s, StagedFiles& files) {
     const ComplexAmplitudeFile& file = m.file;
     // The default folder is a name in the antenna directory (or here): a
     // link planted under that name is not followed.
@@ -372,26 +392,33 @@ std::string write_plots(const Options& o, const Measurement& m, const Settled& s
                               : m.is_dir ? fs::path(o.input) / "plots"
                                          : fs::path("kolva-plots"),
                               o.output.has_value(), files);
-    const bool heights = has_height_series(file);
-    for (std::size_t j = 0; j < file.frequency_count(); ++j) {
-        folder.write(polar_file_name(file, j), polar_svg(file, j, o.floor_db, s.figures[j]));
-        folder.write(phase_file_name(file, j), phase_svg(file, j, s.figures[j]));
-        if (heights) {
-            folder.write(height_gain_file_name(file, j), height_gain_svg(file, j, o.floor_db));
-        }
-    }
     Report page = page_of(o, m, s);
+    // The longest drawings first, so that none is left to draw alone at
+    // the end: the values table, then the overlay.
+    std::vector<Drawing> drawings{{page.values_csv, [&file, &s] {
+                                       s.values_table = csv_table(file);
+                                       return s.values_table;
+                                   }}};
+    std::vector<FigurePlot> figure_lines;
     if (file.frequency_count() > 0) {
-        folder.write(overlay_file_name, overlay_svg(file, o.floor_db, s.figures));
-        for (const FigurePlot& p : figure_plots(file, s.figures)) {
-            folder.write(figure_plot_file_name(p), p.svg);
+        drawings.push_back(
+            {overlay_file_name, [&] { return overlay_svg(file, o.floor_db, s.figures); }});
+        figure_lines = figure_plots(file, s.figures);
+        for (const FigurePlot& p : figure_lines) {
+            drawings.push_back({figure_plot_file_name(p), {}, p.svg});
             page.figure_plot_files.push_back(figure_plot_file_name(p));
         }
     }
-    if (s.comparison) write_comparison(o, s, folder, page);
-    folder.write(page.figures_csv, s.figures_table);
-    folder.write(page.values_csv, s.values_table);
-    folder.write("index.html", report_html(page));
+    add_frequency_plots(o, file, s, drawings);
+    if (s.comparison) add_comparison(o, s, drawings, page);
+    drawings.push_back({page.figures_csv, {}, s.figures_table});
+    // In a folder whose files are replaced one by one the page comes last,
+    // so that a reader who sees the new page finds the new plots; a folder
+    // that appears whole begins it with the longest.
+    drawings.push_back({"index.html", [&page] { return report_html(page); }});
+    if (folder.staged_whole())
+        std::rotate(drawings.begin() + 1, drawings.end() - 1, drawings.end());
+    write_drawings(folder, drawings);
     return folder.path_of("index.html").string();
 }
 
@@ -400,7 +427,7 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     // The report goes where no table does.
     const bool table_out = (o.csv && *o.csv == "-") || (o.figures && *o.figures == "-");
     std::ostream& report = table_out ? err : out;
-    const Settled s = settle(o, m, report, err);
+    Settled s = settle(o, m, report, err);
 
     // Every file of the run is staged, and put in place with the others
     // once all are written: a run that fails leaves no file it began.

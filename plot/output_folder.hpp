@@ -30,6 +30,12 @@ public:
     // Makes the folder at `path` and its missing parents, which a run that
     // fails removes again. Throws PlotError naming it.
     void make_folder(const std::filesystem::path& path);
+    // Stages the folder at `path`, which does not exist, whole (its
+    // missing parents made as make_folder makes them): it appears with
+    // every file in it at the commit, or not at all. The directory its
+    // files go to, which this object keeps; or -1 where the host stages a
+    // folder's files one by one. Throws PlotError naming it.
+    int new_folder(const std::filesystem::path& path);
     // Stages `bytes` as the file `path` named on the command line. Throws
     // PlotError naming it.
     void add_file(const std::filesystem::path& path, std::string_view bytes);
@@ -45,6 +51,8 @@ private:
     textio::replace::Batch batch_;
     std::vector<std::string> shown_;
     std::vector<std::filesystem::path> made_; // outermost first
+    // Each folder staged whole: where it will stand, and its directory.
+    std::vector<std::pair<std::filesystem::path, int>> new_folders_;
     bool committed_ = false;
 };
 
@@ -64,6 +72,13 @@ public:
     // Stages the file `name` (a plain name, no slash) of the folder with
     // `bytes`. Throws PlotError.
     void write(std::string_view name, std::string_view bytes) const;
+    // Stages the file `name` and opens it, for drawn_files.hpp to write on
+    // another thread. Throws PlotError.
+    textio::replace::NewFile open(std::string_view name) const;
+
+    // Whether the folder is new and staged whole: it appears at once, so
+    // the order of its files is free.
+    bool staged_whole() const { return !own_fd_; }
 
     // The path of a file of the folder, for messages and the report.
     std::filesystem::path path_of(std::string_view name) const { return path_ / name; }
@@ -72,6 +87,7 @@ private:
     std::filesystem::path path_;
     StagedFiles* files_;
     int fd_ = -1;
+    bool own_fd_ = true; // not when the folder is staged whole
 };
 
 // The text of a cause that the replacement gives, for the messages.

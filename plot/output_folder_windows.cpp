@@ -27,13 +27,27 @@ OutputFolder::OutputFolder(const fs::path& path, bool follow_link, StagedFiles& 
 
 OutputFolder::~OutputFolder() = default;
 
+// Each file of a new folder is staged and moved on its own here.
+int StagedFiles::new_folder(const fs::path&) {
+    return -1;
+}
+
 void OutputFolder::write(std::string_view name, std::string_view bytes) const {
     const std::string shown = path_of(name).string();
-    const std::string directory = path_.string() + "\\";
-    if (const int e = files_->batch().add(directory, name, bytes); e != 0) {
+    if (const int e = files_->batch().add(path_.string() + "\\", name, bytes); e != 0) {
         throw PlotError{shown + ": cannot write: " + cause_text(e)};
     }
     files_->note(shown);
+}
+
+textio::replace::NewFile OutputFolder::open(std::string_view name) const {
+    const std::string shown = path_of(name).string();
+    textio::replace::NewFile file;
+    if (const int e = files_->batch().open_new(path_.string() + "\\", name, file); e != 0) {
+        throw PlotError{shown + ": cannot write: " + cause_text(e)};
+    }
+    files_->note(shown);
+    return file;
 }
 
 } // namespace kolva_plot

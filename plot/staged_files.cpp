@@ -19,6 +19,19 @@ void StagedFiles::add_file(const fs::path& path, std::string_view bytes) {
     if (name.empty() || name == "." || name == "..") {
         throw PlotError{shown + ": cannot write: " + cause_text(EISDIR)};
     }
+    // A table that goes into a folder staged whole goes with its files.
+    if (!new_folders_.empty()) {
+        std::error_code ec;
+        const fs::path where = fs::weakly_canonical(path.parent_path(), ec);
+        for (const auto& [folder, fd] : new_folders_) {
+            if (ec || folder != where) continue;
+            if (const int e = batch_.add(fd, name.string(), bytes); e != 0) {
+                throw PlotError{shown + ": cannot write: " + cause_text(e)};
+            }
+            note(shown);
+            return;
+        }
+    }
     std::string directory = path.parent_path().string();
     if (!directory.empty() && directory.back() != fs::path::preferred_separator &&
         directory.back() != '/')

@@ -27,7 +27,9 @@
 // entry, its target never opened) are replaced; a directory gives EISDIR,
 // and a FIFO, a device or a socket ENXIO: never written, never waited on.
 //
-// One batch at a time per process. Not thread-safe.
+// One batch at a time per process. Its calls are made on one thread,
+// except write_new, which any thread may make for the file it was given,
+// so that a report's plots are written while the next ones are drawn.
 #pragma once
 
 #include <string>
@@ -35,6 +37,14 @@
 #include <vector>
 
 namespace textio::replace {
+
+// A file of the batch, opened by Batch::open_new and written once by
+// Batch::write_new.
+struct NewFile {
+    int handle = -1; // the open file on POSIX hosts; unused on Windows
+    int place = -1;  // its staging area
+    int number = -1; // its name there
+};
 
 class Batch {
 public:
@@ -49,6 +59,31 @@ public:
     // current directory). 0, or the cause.
     int add(int dir_fd, std::string_view name, std::string_view bytes);
     int add(std::string_view directory, std::string_view name, std::string_view bytes);
+
+    // The two halves of add, for a run that writes on several threads.
+    // open_new stages `name` as add does and opens its new file, which is
+    // then part of the batch. write_new writes `bytes` into it and closes
+    // it, on any thread, once; a thread other than the batch's own holds
+    // the termination signals back (termination_signals.hpp), so that a
+    // handler runs where no file is being begun. 0, or the cause; after a
+    // failure of write_new the batch is to be discarded, not committed.
+    int open_new(int dir_fd, std::string_view name, NewFile& file);
+    int open_new(std::string_view directory, std::string_view name, NewFile& file);
+    static int write_new(NewFile& file, std::string_view bytes) noexcept;
+    // Lets go of a file that open_new began and that will not be written.
+    static void abandon(NewFile& file) noexcept;
+
+    // Stages the folder `name`, which does not exist yet, of the directory
+    // open as `dir_fd`, whole: it is made under a hidden name of the
+    // temporary's form, and `folder_fd` (the batch's own, valid until the
+    // commit or the discard) is the directory to give add and open_new for
+    // its files, which keep their own names there. The commit gives the
+    // folder its name by one rename, so that it appears with every file in
+    // it or not at all, at the cost of one rename for the whole folder
+    // instead of one for each file. 0, or the cause: EEXIST when something
+    // stands under the name, ENOSYS on a host that stages a folder's files
+    // one by one.
+    int add_folder(int dir_fd, std::string_view name, int& folder_fd);
 
     // Puts every staged file in its place. 0, or the cause with `failed`
     // the index (in the order added) of the file that could not be put in
@@ -70,6 +105,9 @@ private:
         bool fresh = false;        // nothing stood under the name when staged
     };
     int place_for(int dir_fd, int& error);
+    int open_in_folder(int slot, const std::string& name, NewFile& file);
+    int put_all_in_place(std::vector<unsigned char>& how, int& failed);
+    int write_or_drop(NewFile& file, std::string_view bytes);
     void roll_back(std::size_t done, const std::vector<unsigned char>& how) noexcept;
     void remove_old_files(const std::vector<unsigned char>& how) noexcept;
     std::vector<Entry> entries_;

@@ -25,14 +25,22 @@ namespace {
 // folder that a lab keeps must not fill with stray files from runs stopped
 // by Ctrl-C, a closed terminal or a shutdown. A slot is filled while the
 // signals are held back, so that a handler never sees half of one.
+//
+// A new folder staged whole is a slot too: its staging area holds the
+// folder as its entry 0 (`inner`), with the files under their own names,
+// and `folder` is the name that the commit gives it.
 struct Place {
     volatile std::sig_atomic_t live = 0;
     volatile std::sig_atomic_t files = 0; // entries numbered from 0
+    volatile std::sig_atomic_t whole = 0; // a new folder staged whole
+    volatile std::sig_atomic_t placed = 0; // that folder given its name
     int parent = -1;
     int staging = -1;
-    dev_t device = 0;
+    int inner = -1;
+    dev_t device = 0; // of the directory that takes the files
     ino_t inode = 0;
     char name[temp_size] = {};
+    char folder[NAME_MAX + 1] = {};
 };
 constexpr int max_places = 4;
 Place g_places[max_places];
@@ -44,7 +52,10 @@ struct Number {
 };
 
 void empty_place(Place& p) noexcept {
-    if (p.staging >= 0) {
+    if (p.inner >= 0 && !p.placed) {
+        remove_entries(p.inner);
+        unlinkat(p.staging, "0", AT_REMOVEDIR);
+    } else if (p.staging >= 0 && !p.whole) {
         for (int i = 0; i < p.files; ++i) unlinkat(p.staging, Number(i).text, 0);
     }
     unlinkat(p.parent, p.name, AT_REMOVEDIR);
@@ -56,6 +67,7 @@ void close_place(Place& p) noexcept {
         empty_place(p);
         p.live = 0;
     }
+    if (p.inner >= 0) close(p.inner);
     if (p.staging >= 0) close(p.staging);
     close(p.parent);
     p = Place{};
@@ -84,6 +96,16 @@ int open_staging(Place& p) {
     const TerminationBlocked blocked;
     p.staging = fd;
     return 0;
+}
+
+// The new folder, entry 0 of slot p's staging area, with the bits a folder
+// made here takes (the umask's share removed), as the report keeps them.
+int open_inner(Place& p, struct stat& st) {
+    if (mkdirat(p.staging, "0", 0777) != 0) return errno;
+    const int fd = openat(p.staging, "0", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    p.inner = fd;
+    return fstat(fd, &st) == 0 ? 0 : errno;
 }
 
 // What stands under the name: 0 with the permission bits a new file takes
@@ -173,20 +195,51 @@ int Batch::place_for(int dir_fd, int& error) {
 }
 
 int Batch::add(std::string_view directory, std::string_view name, std::string_view bytes) {
+    NewFile file;
+    if (const int e = open_new(directory, name, file); e != 0) return e;
+    return write_or_drop(file, bytes);
+}
+
+int Batch::add(int dir_fd, std::string_view name, std::string_view bytes) {
+    NewFile file;
+    if (const int e = open_new(dir_fd, name, file); e != 0) return e;
+    return write_or_drop(file, bytes);
+}
+
+// A file that add could not write leaves the batch as it was.
+int Batch::write_or_drop(NewFile& file, std::string_view bytes) {
+    const int e = write_new(file, bytes);
+    if (e != 0) {
+        const Place& p = g_places[file.place];
+        if (p.whole) {
+            unlinkat(p.inner, entries_.back().name.c_str(), 0);
+        } else {
+            unlinkat(p.staging, Number(file.number).text, 0);
+        }
+        entries_.pop_back();
+    }
+    return e;
+}
+
+int Batch::open_new(std::string_view directory, std::string_view name, NewFile& file) {
     char dir[PATH_MAX];
     if (directory.size() >= sizeof dir) return ENAMETOOLONG;
     std::memcpy(dir, directory.data(), directory.size());
     dir[directory.size()] = '\0';
     const int fd = open(directory.empty() ? "." : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
-    const int e = add(fd, name, bytes);
+    const int e = open_new(fd, name, file);
     close(fd);
     return e;
 }
 
-int Batch::add(int dir_fd, std::string_view name, std::string_view bytes) {
+int Batch::open_new(int dir_fd, std::string_view name, NewFile& file) {
     if (name.empty() || name.size() > NAME_MAX) return ENAMETOOLONG;
     const std::string target(name);
+    for (int i = 0; i < max_places; ++i) {
+        if (g_places[i].whole && g_places[i].inner == dir_fd)
+            return open_in_folder(i, target, file);
+    }
     mode_t mode = 0;
     bool present = false;
     if (const int e = examine(dir_fd, target.c_str(), mode, present); e != 0) return e;
@@ -209,15 +262,75 @@ int Batch::add(int dir_fd, std::string_view name, std::string_view bytes) {
     if (e == 0 && mode != 0 && (st.st_mode & 07777) != mode && fchmod(fd, mode) != 0 &&
         errno != EPERM && errno != EOPNOTSUPP)
         e = errno;
-    if (e == 0) e = write_all(fd, bytes);
-    if (close(fd) != 0 && e == 0) e = errno;
     if (e != 0) {
+        close(fd);
         unlinkat(p.staging, n.text, 0);
         return e;
     }
     entries_.push_back(
         Entry{slot, number, target, static_cast<unsigned long long>(st.st_ino), !present});
+    file = NewFile{fd, slot, number};
     return 0;
+}
+
+// A file of a new folder staged whole: nothing stands in the folder but
+// what this run put there, so its file is created under its own name.
+int Batch::open_in_folder(int slot, const std::string& name, NewFile& file) {
+    const Place& p = g_places[slot];
+    constexpr int create = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = openat(p.inner, name.c_str(), create, 0666);
+    // The same name given twice in one run: the last one stays, as it
+    // would in any folder.
+    if (fd < 0 && errno == EEXIST && unlinkat(p.inner, name.c_str(), 0) == 0)
+        fd = openat(p.inner, name.c_str(), create, 0666);
+    if (fd < 0) return errno;
+    entries_.push_back(Entry{slot, -1, name, 0, true});
+    file = NewFile{fd, slot, -1};
+    return 0;
+}
+
+int Batch::add_folder(int dir_fd, std::string_view name, int& folder_fd) {
+    if (name.empty() || name.size() > NAME_MAX || name == "." || name == ".." ||
+        name.find('/') != std::string_view::npos)
+        return EINVAL;
+    int slot = -1;
+    for (int i = 0; i < max_places && slot < 0; ++i) {
+        if (g_places[i].parent < 0) slot = i;
+    }
+    if (slot < 0) return EMFILE;
+    Place& p = g_places[slot];
+    p.parent = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+    if (p.parent < 0) return errno;
+    std::memcpy(p.folder, name.data(), name.size());
+    p.folder[name.size()] = '\0';
+    {
+        const TerminationBlocked blocked;
+        p.whole = 1;
+    }
+    struct stat st {};
+    int e = fstatat(p.parent, p.folder, &st, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST : 0;
+    if (e == 0) e = open_staging(p);
+    if (e == 0) e = open_inner(p, st);
+    if (e != 0) {
+        close_place(p);
+        return e;
+    }
+    p.device = st.st_dev;
+    p.inode = st.st_ino;
+    folder_fd = p.inner;
+    return 0;
+}
+
+int Batch::write_new(NewFile& file, std::string_view bytes) noexcept {
+    int e = write_all(file.handle, bytes);
+    if (close(file.handle) != 0 && e == 0) e = errno;
+    file.handle = -1;
+    return e;
+}
+
+void Batch::abandon(NewFile& file) noexcept {
+    if (file.handle >= 0) close(file.handle);
+    file.handle = -1;
 }
 
 void Batch::roll_back(std::size_t done, const std::vector<unsigned char>& how) noexcept {
@@ -237,29 +350,94 @@ void Batch::roll_back(std::size_t done, const std::vector<unsigned char>& how) n
     }
 }
 
-int Batch::commit(int& failed) {
-    failed = -1;
-    int e = 0;
-    std::vector<unsigned char> how(entries_.size(), 0);
-    {
-        const TerminationBlocked blocked;
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            const Entry& entry = entries_[i];
-            e = put_in_place(g_places[entry.place], entry.number, entry.name.c_str(), entry.fresh,
-                             how[i]);
-            if (e != 0) {
-                roll_back(i, how);
-                failed = static_cast<int>(i);
-                break;
+namespace {
+
+// Gives each new folder staged whole its name, with one rename that takes
+// no name already there. 0, or the cause with `failed` its slot and every
+// folder as it was.
+int place_folders(int& failed) {
+    for (int i = 0; i < max_places; ++i) {
+        Place& p = g_places[i];
+        if (!p.whole || p.inner < 0) continue;
+        int e = renameat2(p.staging, "0", p.parent, p.folder, RENAME_NOREPLACE) == 0 ? 0 : errno;
+        if (e == EINVAL || e == ENOSYS) {
+            // A file system that cannot refuse: a rename over an empty
+            // folder would take its place, so the name is looked at first.
+            struct stat st {};
+            e = fstatat(p.parent, p.folder, &st, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST
+                : renameat(p.parent, p.name, p.parent, p.folder) == 0      ? 0
+                                                                           : errno;
+        }
+        if (e != 0) {
+            failed = i;
+            for (int j = i; j-- > 0;) {
+                Place& q = g_places[j];
+                if (q.placed &&
+                    renameat2(q.parent, q.folder, q.staging, "0", RENAME_NOREPLACE) == 0)
+                    q.placed = 0;
             }
+            return e;
+        }
+        p.placed = 1; // the run's output now: no handler removes it
+    }
+    return 0;
+}
+
+// The files of each new folder staged whole survive a power cut only once
+// the folder is synced, before its name appears.
+int sync_folders() {
+    for (const Place& p : g_places) {
+        if (p.inner >= 0) {
+            if (const int e = sync_fd(p.inner); e != 0) return e;
         }
     }
+    return 0;
+}
+
+} // namespace
+
+int Batch::commit(int& failed) {
+    failed = -1;
+    std::vector<unsigned char> how(entries_.size(), 0);
+    int e = sync_folders();
+    if (e != 0) failed = 0;
+    if (e == 0) e = put_all_in_place(how, failed);
     // The new entries survive a power cut only once each directory is synced.
     for (const Place& p : g_places) {
         if (p.live && e == 0) e = sync_fd(p.parent);
     }
     if (failed < 0) remove_old_files(how);
     discard();
+    return e;
+}
+
+// Each file into its place, then each new folder, with every termination
+// signal held back: all of them, or none.
+int Batch::put_all_in_place(std::vector<unsigned char>& how, int& failed) {
+    const TerminationBlocked blocked;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
+        if (g_places[entry.place].whole) continue;
+        const int e = put_in_place(g_places[entry.place], entry.number, entry.name.c_str(),
+                                   entry.fresh, how[i]);
+        if (e != 0) {
+            roll_back(i, how);
+            failed = static_cast<int>(i);
+            return e;
+        }
+    }
+    int folder = -1;
+    const int e = place_folders(folder);
+    if (e != 0) {
+        roll_back(entries_.size(), how);
+        failed = 0;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].place == folder) {
+                failed = static_cast<int>(i);
+                break;
+            }
+        }
+    }
     return e;
 }
 

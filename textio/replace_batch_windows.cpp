@@ -105,7 +105,7 @@ int claim(std::string_view directory, long& number, int& error) {
     return slot;
 }
 
-int write_new(const char* path, std::string_view bytes) {
+int create_and_write(const char* path, std::string_view bytes) {
     const HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return errno_of_last_windows_error();
@@ -130,7 +130,24 @@ int Batch::add(int, std::string_view, std::string_view) {
     return ENOSYS;
 }
 
+int Batch::open_new(int, std::string_view, NewFile&) {
+    return ENOSYS;
+}
+
+// Each file of a new folder is staged and moved on its own here.
+int Batch::add_folder(int, std::string_view, int&) {
+    return ENOSYS;
+}
+
 int Batch::add(std::string_view directory, std::string_view name, std::string_view bytes) {
+    NewFile file;
+    if (const int e = open_new(directory, name, file); e != 0) return e;
+    return write_or_drop(file, bytes);
+}
+
+// The file is begun by write_new, under the lock, so that the control
+// handler never finds one half made.
+int Batch::open_new(std::string_view directory, std::string_view name, NewFile& file) {
     if (name.empty()) return ENAMETOOLONG;
     const std::string target = std::string(directory) + std::string(name);
     const DWORD attributes = GetFileAttributesA(target.c_str());
@@ -140,19 +157,33 @@ int Batch::add(std::string_view directory, std::string_view name, std::string_vi
     int e = 0;
     const int slot = claim(directory, number, e);
     if (slot < 0) return e;
+    entries_.push_back(Entry{slot, static_cast<int>(number), target, 0, false});
+    file = NewFile{-1, slot, static_cast<int>(number)};
+    return 0;
+}
+
+int Batch::write_new(NewFile& file, std::string_view bytes) noexcept {
     char path[MAX_PATH * 2 + 16];
-    entry_path(path, g_places[slot], number);
     // The console's control handler takes the lock for good before it
     // empties the staging folders: a file is created and written whole
     // before it, or never begun, so that no file appears in a folder the
     // handler has emptied and the folder goes with the process.
     AcquireSRWLockShared(&g_lock);
-    e = write_new(path, bytes);
+    entry_path(path, g_places[file.place], file.number);
+    const int e = create_and_write(path, bytes);
     if (e != 0) DeleteFileA(path);
     ReleaseSRWLockShared(&g_lock);
-    if (e != 0) return e;
-    entries_.push_back(Entry{slot, static_cast<int>(number), target, 0, false});
-    return 0;
+    return e;
+}
+
+// Nothing is open before write_new.
+void Batch::abandon(NewFile&) noexcept {}
+
+// A file that add could not write leaves the batch as it was.
+int Batch::write_or_drop(NewFile& file, std::string_view bytes) {
+    const int e = write_new(file, bytes);
+    if (e != 0) entries_.pop_back();
+    return e;
 }
 
 void Batch::roll_back(std::size_t, const std::vector<unsigned char>&) noexcept {}

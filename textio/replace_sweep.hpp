@@ -14,7 +14,8 @@
 // The sweep removes only what it has checked on the object itself, opened
 // without following a link and without waiting: a regular file with one
 // link, or a directory of the form a report's staging area takes (holding
-// nothing but its numbered entries), whose lock it could take; and it
+// nothing but its numbered entries: files, or a new folder staged whole
+// that holds only files), whose lock it could take; and it
 // removes the name only while it still names that object, relative to the
 // directory's descriptor. Nothing reached by a link is ever removed.
 #pragma once
@@ -55,6 +56,10 @@ private:
 // lists.
 void sweep_stale(int dir_fd);
 void sweep_named(int dir_fd, const std::string_view* names, int count);
+
+// Removes every entry but a directory from the directory open as `fd`,
+// relative to it. Async-signal-safe.
+void remove_entries(int fd) noexcept;
 
 // 0 when the medium has the descriptor's content (or has nothing to sync),
 // else the cause.

@@ -58,6 +58,10 @@ void each_entry(int fd, Visit visit) {
     close(list);
 }
 
+bool is_dots(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
 bool is_entry_number(const char* name) {
     if (*name == '\0') return false;
     for (; *name != '\0'; ++name)
@@ -65,20 +69,41 @@ bool is_entry_number(const char* name) {
     return true;
 }
 
+// A new folder staged whole, a numbered entry of a staging area, holds
+// nothing but the files of a report: they go, and it does. One that holds a
+// folder is not a run's, and stays (and with it the staging area).
+void empty_new_folder(int fd, const char* name) {
+    const int inner = openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner < 0) return;
+    bool only_files = true;
+    each_entry(inner, [&only_files](const char* entry, unsigned char type) {
+        if (!is_dots(entry) && type == DT_DIR) only_files = false;
+    });
+    if (only_files) {
+        remove_entries(inner);
+        unlinkat(fd, name, AT_REMOVEDIR);
+    }
+    close(inner);
+}
+
 // A dead run's staging area holds nothing but its numbered entries (new
-// files, and old ones exchanged into it): they are removed relative to the
-// area's own descriptor, so that nothing outside it can be reached. A
-// directory that holds anything else is not one: it is left whole.
+// files, old ones exchanged into it, or a new folder staged whole): they
+// are removed relative to the area's own descriptor, so that nothing
+// outside it can be reached. A directory that holds anything else is not
+// one: it is left whole.
 bool empty_staging(int fd) {
     bool only_entries = true;
-    each_entry(fd, [&only_entries](const char* name, unsigned char type) {
-        const bool dots =
-            name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-        if (!dots && (type == DT_DIR || !is_entry_number(name))) only_entries = false;
+    each_entry(fd, [&only_entries](const char* name, unsigned char) {
+        if (!is_dots(name) && !is_entry_number(name)) only_entries = false;
     });
     if (!only_entries) return false;
     each_entry(fd, [fd](const char* name, unsigned char type) {
-        if (type != DT_DIR && is_entry_number(name)) unlinkat(fd, name, 0);
+        if (is_dots(name)) return;
+        if (type == DT_DIR) {
+            empty_new_folder(fd, name);
+        } else {
+            unlinkat(fd, name, 0);
+        }
     });
     return true;
 }
@@ -149,6 +174,18 @@ void make_temp_name(char* out) {
         }
     }
     write_temp_name(out, bytes);
+}
+
+void remove_entries(int fd) noexcept {
+    // An entry removed while the listing goes on may hide one from it: a
+    // pass that removed something is followed by another.
+    for (int pass = 0; pass < 8; ++pass) {
+        bool removed = false;
+        each_entry(fd, [fd, &removed](const char* name, unsigned char type) {
+            if (!is_dots(name) && type != DT_DIR && unlinkat(fd, name, 0) == 0) removed = true;
+        });
+        if (!removed) return;
+    }
 }
 
 void sweep_stale(int dir_fd) {

@@ -36,14 +36,17 @@
 // the signal that killed it. SIGINT, SIGTERM and SIGHUP sent to the tracer
 // are passed on to the program; a SIGKILL takes the program with it.
 //
-// Only what the tests need, for x86-64 Linux; nothing here knows the
-// program's code.
+// Every thread of the program is traced, each call counted in the order
+// the tracer sees it. Only what the tests need, for x86-64 Linux; nothing
+// here knows the program's code.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <set>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
@@ -65,6 +68,7 @@ struct Fault {
 Fault g_faults[8];
 int g_fault_count = 0;
 pid_t g_child = -1;
+pid_t g_current = -1; // the thread stopped at the call being looked at
 
 int cause_of(const char* text) {
     static const struct {
@@ -132,7 +136,7 @@ std::string string_at(unsigned long address) {
     std::string s;
     while (s.size() < 4095) {
         errno = 0;
-        const long word = ptrace(PTRACE_PEEKDATA, g_child, address + s.size(), nullptr);
+        const long word = ptrace(PTRACE_PEEKDATA, g_current, address + s.size(), nullptr);
         if (errno != 0) break;
         char bytes[sizeof word];
         std::memcpy(bytes, &word, sizeof word);
@@ -301,52 +305,69 @@ int main(int argc, char** argv) {
     if (got != g_child) return 126;
     if (!WIFSTOPPED(status)) end_as(status);
     ptrace(PTRACE_SETOPTIONS, g_child, nullptr,
-           PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC);
+           PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC | PTRACE_O_TRACECLONE);
     int deliver = 0;
-    Pending pending;
+    std::map<pid_t, Pending> pending; // by thread
+    std::set<pid_t> started{g_child};
+    pid_t tid = g_child;
+    bool resume = true;
     for (;;) {
-        ptrace(PTRACE_SYSCALL, g_child, nullptr,
-               reinterpret_cast<void*>(static_cast<long>(deliver)));
-        deliver = 0;
-        while ((got = ::waitpid(g_child, &status, 0)) < 0 && errno == EINTR) {
+        if (resume) {
+            ptrace(PTRACE_SYSCALL, tid, nullptr,
+                   reinterpret_cast<void*>(static_cast<long>(deliver)));
         }
-        if (got != g_child) return 126;
-        if (WIFEXITED(status) || WIFSIGNALED(status)) end_as(status);
-        if (!WIFSTOPPED(status)) continue;
+        deliver = 0;
+        resume = true;
+        while ((tid = ::waitpid(-1, &status, __WALL)) < 0 && errno == EINTR) {
+        }
+        if (tid < 0) return 126;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            if (tid == g_child) end_as(status);
+            pending.erase(tid);
+            resume = false;
+            continue;
+        }
+        if (!WIFSTOPPED(status)) {
+            resume = false;
+            continue;
+        }
         const int stop = WSTOPSIG(status);
         if (stop == (SIGTRAP | 0x80)) {
+            g_current = tid;
             __ptrace_syscall_info info{};
-            if (ptrace(PTRACE_GET_SYSCALL_INFO, g_child, sizeof info, &info) <= 0) continue;
+            if (ptrace(PTRACE_GET_SYSCALL_INFO, tid, sizeof info, &info) <= 0) continue;
+            Pending& p = pending[tid];
             if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-                pending = on_entry(info);
-                if (pending.fail != 0) {
+                p = on_entry(info);
+                if (p.fail != 0) {
                     // The call is not made: its number becomes one that
                     // does not exist, and its result the errno.
                     user_regs_struct regs{};
-                    ptrace(PTRACE_GETREGS, g_child, nullptr, &regs);
+                    ptrace(PTRACE_GETREGS, tid, nullptr, &regs);
                     regs.orig_rax = static_cast<unsigned long long>(-1);
-                    ptrace(PTRACE_SETREGS, g_child, nullptr, &regs);
+                    ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
                 }
             } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
-                if (pending.fail != 0) {
+                if (p.fail != 0) {
                     user_regs_struct regs{};
-                    ptrace(PTRACE_GETREGS, g_child, nullptr, &regs);
-                    regs.rax =
-                        static_cast<unsigned long long>(-static_cast<long long>(pending.fail));
-                    ptrace(PTRACE_SETREGS, g_child, nullptr, &regs);
-                } else if (pending.open) {
-                    opened(pending.path, info.exit.rval);
+                    ptrace(PTRACE_GETREGS, tid, nullptr, &regs);
+                    regs.rax = static_cast<unsigned long long>(-static_cast<long long>(p.fail));
+                    ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
+                } else if (p.open) {
+                    opened(p.path, info.exit.rval);
                     const long fd = info.exit.rval;
-                    if (fd >= 0 && fd < max_fd) g_writable[fd] = pending.for_writing;
+                    if (fd >= 0 && fd < max_fd) g_writable[fd] = p.for_writing;
                 }
-                if (pending.signal != 0) ::kill(g_child, pending.signal);
-                if (pending.pause_ms > 0)
-                    ::usleep(static_cast<useconds_t>(pending.pause_ms) * 1000);
-                pending = Pending{};
+                if (p.signal != 0) ::kill(g_child, p.signal);
+                if (p.pause_ms > 0) ::usleep(static_cast<useconds_t>(p.pause_ms) * 1000);
+                p = Pending{};
             }
             continue;
         }
-        if ((status >> 16) == PTRACE_EVENT_EXEC) continue;
+        const int event = status >> 16;
+        if (event == PTRACE_EVENT_EXEC || event == PTRACE_EVENT_CLONE) continue;
+        // A new thread's first stop is the tracer's, not the program's.
+        if (stop == SIGSTOP && started.insert(tid).second) continue;
         // A signal for the program: it gets it as it would untraced.
         deliver = stop;
     }

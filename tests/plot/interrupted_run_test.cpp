@@ -184,4 +184,61 @@ TEST(InterruptedRun, IgnoredSignalStaysIgnored) {
     EXPECT_TRUE(files_of(dir.path() + "/out") == files_of(dir.path() + "/whole"));
 }
 
+// A report into a folder that is not there yet is made whole beside it and
+// given its name at the end: a run stopped at any instant leaves no folder,
+// or the whole report, and nothing else beside it but what a SIGKILL left
+// for the next run to sweep.
+TEST(InterruptedRun, ANewFolderAppearsWholeOrNotAtAll) {
+    e2e::TempDir dir;
+    dir.write("NEW/CMPLXAMP.TXT", plot_test::large_file("NEW"));
+    const Outcome whole = run_plot(dir.path(), {"-o", "whole", "NEW"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const auto new_files = files_of(dir.path() + "/whole");
+    const fs::path out = dir.path() + "/out";
+    const auto outside = tree(dir.path(), out);
+    const rlimit no_core{0, 0};
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
+    std::mt19937 random(20270103);
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGKILL};
+    int absent = 0, runs = 0;
+    std::set<std::string> killed_left;
+    const auto budget_end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    for (int i = 0; i < 60 && (i < 16 || std::chrono::steady_clock::now() < budget_end); ++i) {
+        ++runs;
+        const int sig = signals[i % (sizeof signals / sizeof signals[0])];
+        const double instant_s =
+            std::uniform_real_distribution<double>(0.0, 0.9 * whole.seconds)(random);
+        const auto after = std::chrono::microseconds(static_cast<long>(instant_s * 1e6));
+        SCOPED_TRACE("run " + std::to_string(i) + ", signal " + std::to_string(sig) + " after " +
+                     std::to_string(after.count()) + " us");
+        fs::remove_all(out);
+        const Outcome r =
+            run_plot(dir.path(), {"-o", "out", "NEW"}, {.signal = sig, .signal_after = after});
+        if (fs::exists(out)) {
+            EXPECT_TRUE(files_of(out) == new_files);
+        } else {
+            ++absent;
+            EXPECT_NE(r.status, 0);
+        }
+        // Beside it, nothing but a SIGKILL's staging area, or one that an
+        // earlier SIGKILL left and this run was stopped before it swept.
+        for (const auto& [name, bytes] : tree(dir.path(), out)) {
+            if (outside.contains(name)) continue;
+            const std::string top = fs::relative(name, dir.path()).begin()->string();
+            if (is_temporary(top) && (sig == SIGKILL || killed_left.contains(top))) {
+                killed_left.insert(top);
+                continue;
+            }
+            ADD_FAILURE() << "left behind: " << name;
+        }
+    }
+    EXPECT_GE(absent, runs / 4);
+    // What a killed run left, the next run sweeps.
+    fs::remove_all(out);
+    const Outcome last = run_plot(dir.path(), {"-o", "out", "NEW"});
+    EXPECT_EQ(last.status, 0) << last.err;
+    EXPECT_TRUE(files_of(out) == new_files);
+    EXPECT_TRUE(tree(dir.path(), out) == outside);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // a file-size limit, tables named as links and FIFOs, a run that fails half
 // way, and the leftovers of killed runs. After any failure the report that
 // was there stays as it was, file for file and byte for byte.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -227,10 +228,11 @@ TEST_F(PlotReplacement, AFaultAtEachRenameLeavesMissingNamesMissing) {
     EXPECT_TRUE(tree(out()) == expected_new);
 }
 
-// A report into a new folder moves each of its files into place by one
-// rename, and removes nothing: the hundreds of files of a large report are
-// not each tried first as an exchange with a file that is not there.
-TEST_F(PlotReplacement, ANewFolderTakesOneRenamePerFileAndNoRemoval) {
+// A report into a new folder appears whole, by one rename of the folder:
+// its files are written in it under their own names and never moved one by
+// one, and nothing is removed but the staging areas. The tables beside it
+// take one rename each.
+TEST_F(PlotReplacement, ANewFolderAppearsWholeByOneRename) {
     fs::remove_all(out());
     const std::string log = dir.path() + "/calls.log";
     ::setenv("KOLVA_FAULT_LOG", log.c_str(), 1);
@@ -239,15 +241,17 @@ TEST_F(PlotReplacement, ANewFolderTakesOneRenamePerFileAndNoRemoval) {
     EXPECT_EQ(r.status, 0) << r.err;
     std::size_t files = 0;
     for (const auto& [name, bytes] : tree(out())) files += bytes != "(folder)";
-    std::size_t renames = 0, removals = 0;
+    EXPECT_EQ(files, old_report.size() - 1); // all but the folder of the plots
+    std::vector<std::string> renames;
+    std::size_t removals = 0;
     std::istringstream lines(e2e::read_file(log));
     for (std::string line; std::getline(lines, line);) {
-        renames += line.starts_with("renameat ");
+        if (line.starts_with("renameat ")) renames.push_back(line.substr(line.rfind(' ') + 1));
         removals += line.starts_with("unlinkat ");
     }
-    EXPECT_EQ(files, old_report.size() - 1); // all but the folder of the plots
-    EXPECT_EQ(renames, files);
-    // The staging area alone, one in each folder that takes a file.
+    std::sort(renames.begin(), renames.end());
+    EXPECT_EQ(renames, (std::vector<std::string>{"figures.csv", "plots", "values.csv"}));
+    // The folder's staging area and the tables' one.
     EXPECT_EQ(removals, 2u);
 }
 
@@ -352,6 +356,67 @@ TEST_F(PlotReplacement, LeftoversOfDeadRunsAreSweptAndNothingElse) {
     EXPECT_EQ(e2e::read_file((plots / ".kolva-eeeeeeeeee.tmp/notes.txt").string()), "notes");
     EXPECT_EQ(e2e::read_file((plots / ".kolva-eeeeeeeeee.tmp/1").string()), "the lab's first");
     ::close(held);
+}
+
+// A report into a new folder that fails at any call leaves no folder and no
+// staging area: the folders it made are gone, and a later run finds the
+// place as it was. The sync of the new folder's files comes before its name
+// appears; the syncs after that report files in place.
+TEST_F(PlotReplacement, AFaultInANewFolderLeavesNoFolder) {
+    fs::remove_all(out());
+    const auto before = tree(fs::path(dir.path()));
+    for (const char* call : {"create", "write", "close", "renameat", "fsync"}) {
+        const int calls = std::string(call) == "fsync" ? 1 : calls_of(dir, call);
+        EXPECT_GE(calls, 1) << call;
+        for (int n = 1; n <= calls; ++n) {
+            SCOPED_TRACE(std::string(call) + " " + std::to_string(n) + " of " +
+                         std::to_string(calls));
+            const std::string fault = std::string(call) + ":" + std::to_string(n) + ":EIO";
+            ::setenv("KOLVA_FAULT", fault.c_str(), 1);
+            const Outcome r =
+                run_plot(dir.path(), report_args, Limits{.launcher = KOLVA_FAULT_TRACER});
+            ::unsetenv("KOLVA_FAULT");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(": cannot write: Input/output error\n"), std::string::npos)
+                << r.err;
+            EXPECT_FALSE(fs::exists(out()));
+            EXPECT_TRUE(tree(fs::path(dir.path())) == before);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// What a killed run left of a new folder staged whole (its files, entry 0
+// of a staging area) is swept by the next run there; a folder of that form
+// that holds a folder is not a run's, and stays.
+TEST_F(PlotReplacement, ADeadRunsNewFolderIsSwept) {
+    dir.write("out/.kolva-ffffffffff.tmp/0/index.html", "a killed run's page");
+    dir.write("out/.kolva-ffffffffff.tmp/0/polar-001-100MHz.svg", "a killed run's plot");
+    dir.write("out/.kolva-gggggggggg.tmp/0/notes/today.txt", "the lab's notes");
+    const Outcome r = run_plot(dir.path(), report_args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(out() / ".kolva-ffffffffff.tmp"));
+    EXPECT_EQ(e2e::read_file((out() / ".kolva-gggggggggg.tmp/0/notes/today.txt").string()),
+              "the lab's notes");
+}
+
+// A table named inside a new report folder goes into the folder with its
+// files; the report's own table of that name is the same table.
+TEST_F(PlotReplacement, ATableInsideANewFolderGoesWithIt) {
+    fs::remove_all(out());
+    const Outcome r = run_plot(dir.path(), {"-o", "out/plots", "--figures", "out/plots/figures.csv",
+                                            "--csv", "./out/plots/values.csv", "ANT"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto now = tree(out());
+    EXPECT_EQ(now.size(), old_report.size() - 2); // no tables beside the folder
+    for (const auto& [name, bytes] : now) {
+        EXPECT_FALSE(name.find(".kolva-") != std::string::npos) << name;
+    }
+    // The same tables as a report with none named.
+    ASSERT_EQ(run_plot(dir.path(), {"-o", "ref", "ANT"}).status, 0);
+    const auto ref = tree(fs::path(dir.path()) / "ref");
+    EXPECT_EQ(now.at("plots/figures.csv"), ref.at("figures.csv"));
+    EXPECT_EQ(now.at("plots/values.csv"), ref.at("values.csv"));
 }
 
 } // namespace
