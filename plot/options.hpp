@@ -3,10 +3,10 @@
 // reader walks the arguments by one rule, so that an operator who typed a
 // spelling for one program can type it for the other.
 //
-// The spellings it takes, for an option NAME with a value:
+// The spellings of an option with a value:
 //   -o DIR, --output DIR     the value in the next argument, whatever it is
-//                            ("-" for standard input or output, or a name
-//                            that begins with a dash);
+//                            ("-", which a program may take for standard
+//                            output, or a name that begins with a dash);
 //   --output=DIR             a long name, its value after the first '=';
 //   -j4                      a short name whose table entry allows it, its
 //                            value joined.

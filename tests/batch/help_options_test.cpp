@@ -116,4 +116,18 @@ TEST(HelpOptions, KolvaBatchReadsEveryListedSpelling) {
               "Try 'kolva-batch --help' for more information.\n");
 }
 
+// After "--" a name that begins with a dash is an antenna directory, and "-"
+// alone is one wherever it stands.
+TEST(HelpOptions, DoubleDashAndDashAreOperands) {
+    EXPECT_EQ(plot({"--", "--help"}).err, "kolva-plot: --help: no such file or directory\n");
+    EXPECT_EQ(plot({"--no-plots", "-"}).err, "kolva-plot: -: no such file or directory\n");
+    e2e::TempDir dir;
+    const batch_test::Outcome o = batch_test::run_batch(dir.path(), {"-", "--", "-x"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    const auto rows = batch_test::summary_rows(o.out);
+    ASSERT_EQ(rows.size(), 2u) << o.out;
+    EXPECT_EQ(rows[0].at("directory"), "-");
+    EXPECT_EQ(rows[1].at("directory"), "-x");
+}
+
 } // namespace
