@@ -20,6 +20,7 @@
 #include "batch/pool.hpp"
 #include "batch/unit.hpp"
 #include "batch/verdict.hpp"
+#include "plot/options.hpp"
 #include "plot/output_folder.hpp"
 #include "plot/plot_error.hpp"
 
@@ -64,9 +65,7 @@ struct Options {
     bool help = false, version = false;
 };
 
-struct UsageError {
-    std::string text;
-};
+using kolva_plot::UsageError;
 
 int parse_jobs(const std::string& text) {
     int n = 0;
@@ -76,49 +75,29 @@ int parse_jobs(const std::string& text) {
     return n;
 }
 
+// Every option of kolva-batch, and what giving it does.
+std::vector<kolva_plot::Option> option_table(Options& o) {
+    using kolva_plot::OptionValue;
+    const auto keep = [](std::optional<std::string>& place) {
+        return [&place](const std::string& value) { place = value; };
+    };
+    return {
+        {{"-h", "--help"}, OptionValue::none, [&o](const std::string&) { o.help = true; }},
+        {{"--version"}, OptionValue::none, [&o](const std::string&) { o.version = true; }},
+        {{"--limits"}, OptionValue::required, keep(o.limits)},
+        {{"--summary"}, OptionValue::required, keep(o.summary)},
+        {{"--report"}, OptionValue::required, keep(o.report)},
+        {{"--gain-reference"}, OptionValue::required, keep(o.gain_reference)},
+        {{"--reference-gain"}, OptionValue::required, keep(o.reference_gain)},
+        {{"-j", "--jobs"},
+         OptionValue::joinable,
+         [&o](const std::string& value) { o.jobs = parse_jobs(value); }},
+    };
+}
+
 Options parse(const std::vector<std::string>& args) {
     Options o;
-    bool options_end = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (options_end || a == "-" || !a.starts_with("-")) {
-            o.dirs.push_back(a);
-            continue;
-        }
-        const auto value = [&](std::string_view name) -> std::optional<std::string> {
-            if (a == name) {
-                if (i + 1 >= args.size()) throw UsageError{std::string(name) + ": needs a value"};
-                return args[++i];
-            }
-            if (name.starts_with("--") && a.starts_with(std::string(name) + "="))
-                return a.substr(name.size() + 1);
-            if (name == "-j" && a.size() > 2 && a.starts_with("-j")) return a.substr(2);
-            return std::nullopt;
-        };
-        if (a == "--") {
-            options_end = true;
-        } else if (a == "-h" || a == "--help") {
-            o.help = true;
-        } else if (a == "--version") {
-            o.version = true;
-        } else if (auto l = value("--limits")) {
-            o.limits = *l;
-        } else if (auto s = value("--summary")) {
-            o.summary = *s;
-        } else if (auto r = value("--report")) {
-            o.report = *r;
-        } else if (auto g = value("--gain-reference")) {
-            o.gain_reference = *g;
-        } else if (auto t = value("--reference-gain")) {
-            o.reference_gain = *t;
-        } else if (auto j = value("-j")) {
-            o.jobs = parse_jobs(*j);
-        } else if (auto jobs = value("--jobs")) {
-            o.jobs = parse_jobs(*jobs);
-        } else {
-            throw UsageError{"unknown option '" + a + "'"};
-        }
-    }
+    o.dirs = kolva_plot::read_options(args, option_table(o));
     if (o.help || o.version) return o;
     if (o.dirs.empty()) throw UsageError{"no antenna directory given"};
     for (const auto* name : {&o.limits, &o.summary, &o.report}) {

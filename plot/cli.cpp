@@ -19,6 +19,7 @@
 #include "plot/gain.hpp"
 #include "plot/input_file.hpp"
 #include "plot/levels.hpp"
+#include "plot/options.hpp"
 #include "plot/output_folder.hpp"
 #include "plot/plot_error.hpp"
 #include "plot/plots.hpp"
@@ -86,10 +87,6 @@ struct Options {
     bool plots = true;
 };
 
-struct UsageError {
-    std::string text;
-};
-
 double parse_floor(const std::string& text) {
     double v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -101,55 +98,30 @@ double parse_floor(const std::string& text) {
     return v;
 }
 
+// Every option of kolva-plot, and what giving it does.
+std::vector<Option> option_table(Options& o, bool& help, bool& version) {
+    const auto keep = [](std::optional<std::string>& place) {
+        return [&place](const std::string& value) { place = value; };
+    };
+    return {
+        {{"-h", "--help"}, OptionValue::none, [&help](const std::string&) { help = true; }},
+        {{"--version"}, OptionValue::none, [&version](const std::string&) { version = true; }},
+        {{"--no-plots"}, OptionValue::none, [&o](const std::string&) { o.plots = false; }},
+        {{"-o", "--output"}, OptionValue::required, keep(o.output)},
+        {{"--csv"}, OptionValue::required, keep(o.csv)},
+        {{"--figures"}, OptionValue::required, keep(o.figures)},
+        {{"--compare"}, OptionValue::required, keep(o.compare)},
+        {{"--gain-reference"}, OptionValue::required, keep(o.gain_reference)},
+        {{"--reference-gain"}, OptionValue::required, keep(o.reference_gain)},
+        {{"--floor"},
+         OptionValue::required,
+         [&o](const std::string& value) { o.floor_db = parse_floor(value); }},
+    };
+}
+
 Options parse(const std::vector<std::string>& args, bool& help, bool& version) {
     Options o;
-    std::vector<std::string> inputs;
-    bool options_end = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (options_end || a == "-" || !a.starts_with("-")) {
-            inputs.push_back(a);
-            continue;
-        }
-        // An option with its value in the next argument, or after "=".
-        const auto value = [&](std::string_view name) -> std::optional<std::string> {
-            if (a == name) {
-                if (i + 1 >= args.size()) throw UsageError{std::string(name) + ": needs a value"};
-                return args[++i];
-            }
-            if (name.starts_with("--") && a.starts_with(std::string(name) + "=")) {
-                return a.substr(name.size() + 1);
-            }
-            return std::nullopt;
-        };
-        if (a == "--") {
-            options_end = true;
-        } else if (a == "-h" || a == "--help") {
-            help = true;
-        } else if (a == "--version") {
-            version = true;
-        } else if (a == "--no-plots") {
-            o.plots = false;
-        } else if (auto out = value("-o"); out) {
-            o.output = *out;
-        } else if (auto output = value("--output"); output) {
-            o.output = *output;
-        } else if (auto csv = value("--csv"); csv) {
-            o.csv = *csv;
-        } else if (auto figures = value("--figures"); figures) {
-            o.figures = *figures;
-        } else if (auto other = value("--compare"); other) {
-            o.compare = *other;
-        } else if (auto ref = value("--gain-reference"); ref) {
-            o.gain_reference = *ref;
-        } else if (auto table = value("--reference-gain"); table) {
-            o.reference_gain = *table;
-        } else if (auto floor = value("--floor"); floor) {
-            o.floor_db = parse_floor(*floor);
-        } else {
-            throw UsageError{"unknown option '" + a + "'"};
-        }
-    }
+    const std::vector<std::string> inputs = read_options(args, option_table(o, help, version));
     if (help || version) return o;
     if (inputs.empty()) throw UsageError{"no antenna directory or CMPLXAMP.TXT given"};
     if (inputs.size() > 1) throw UsageError{"more than one input given: '" + inputs[1] + "'"};
