@@ -1,7 +1,9 @@
 // Threads that work beside a run's own: on POSIX hosts each holds every
 // termination signal back (textio/termination_signals.hpp), so that a
 // signal's handler runs on the thread that begins the run's files and
-// never while a file is being begun.
+// never while a file is being begun. Windows starts none
+// (worker_threads_windows.cpp says why): the work is then done on the
+// run's own thread, with the same result.
 #pragma once
 
 #include <functional>

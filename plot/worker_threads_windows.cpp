@@ -1,26 +1,18 @@
 #include "plot/worker_threads.hpp"
 
-#include <system_error>
-
 namespace kolva_plot {
 
-// The console's control handler runs on a thread of its own on Windows:
-// nothing is held back here.
-std::vector<std::thread> start_workers(unsigned count, const std::function<void()>& work) {
-    std::vector<std::thread> workers;
-    workers.reserve(count);
-    // A host that gives no more threads (a limit on processes, or on
-    // memory for their stacks) leaves the work to those that started.
-    try {
-        for (unsigned i = 0; i < count; ++i) workers.emplace_back(work);
-    } catch (const std::system_error&) {
-    }
-    return workers;
+// None on Windows: a console's Ctrl-C or close ends the process from a
+// thread of the system's own while the program runs on, and a process
+// ended that way while several threads draw (each taking and giving back
+// memory) was seen to hang in its ending under Wine. The run there stays
+// on its one thread, as it always was.
+std::vector<std::thread> start_workers(unsigned, const std::function<void()>&) {
+    return {};
 }
 
 unsigned usable_processors() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n > 0 ? n : 1u;
+    return 1;
 }
 
 } // namespace kolva_plot
