@@ -216,7 +216,7 @@ std::string compare_polar_svg(const Comparison& c, std::size_t j, double floor_d
         all.push_back(std::move(t));
     }
     draw_ring_labels(doc, frame, all);
-    draw_legend(doc, {.x = legend_x, .y = legend_top, .row = legend_row, .heading = ""},
+    draw_legend(doc, {.x = legend_x, .y = legend_top, .row = legend_row},
                 {{first_name, first_colour, swatch_width, ""},
                  {second_name, second_colour, swatch_width, second_dash}});
     doc.text(frame.cx, 668,

@@ -93,7 +93,7 @@ std::size_t draw_line(svg::Document& doc, const Chart& c, const ComplexAmplitude
 void draw_line_legend(svg::Document& doc, const Chart& c, const std::vector<Line>& lines) {
     std::vector<LegendEntry> entries;
     for (const Line& l : lines) entries.push_back({l.label, l.colour, 2, "", Marker::dot});
-    draw_legend(doc, {.x = c.right + 16, .y = c.top + 18, .row = 20, .heading = ""}, entries);
+    draw_legend(doc, {.x = c.right + 16, .y = c.top + 18, .row = 20}, entries);
 }
 
 std::string line_chart(const ComplexAmplitudeFile& file, const std::string& what,

@@ -24,10 +24,10 @@ enum class Marker {
 };
 
 struct LegendEntry {
-    std::string label;
-    std::string colour;
-    double width = 2;      // of the swatch's stroke; 0: no stroke, the marker alone
-    std::string dasharray; // empty: solid
+    std::string label = {};
+    std::string colour = {};
+    double width = 2;           // of the swatch's stroke; 0: no stroke, the marker alone
+    std::string dasharray = {}; // empty: solid
     Marker marker = Marker::none;
     // Half a row of space before it: the first of the entries for marks
     // rather than curves.
@@ -43,7 +43,7 @@ struct LegendPlace {
     double row = 20;
     std::size_t rows_per_column = std::numeric_limits<std::size_t>::max();
     double column = 0;
-    std::string heading;
+    std::string_view heading = {};
 };
 
 // The measures every legend shares.
