@@ -1,13 +1,22 @@
 // The legend of the drawing kit: where each entry's swatch, marker and words
 // stand for the place a plot gives, and what it draws for each kind of
 // entry.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "plot/analysis.hpp"
+#include "plot/compare.hpp"
 #include "plot/legend.hpp"
+#include "plot/plots.hpp"
+#include "plot/report_plots.hpp"
 #include "plot/svg.hpp"
+#include "plot_support.hpp"
 
 namespace {
 
@@ -115,6 +124,82 @@ TEST(Legend, NoHeadingAndEscapedWords) {
                        "fill=\"#222222\">A&amp;B &lt;lab&gt;</text>\n</g>\n"),
               std::string::npos)
         << svg;
+}
+
+// ---- in a browser ---------------------------------------------------------
+
+const char chromium[] = "/usr/bin/chromium";
+
+// Each plot inline in a page, and a script that measures, as the browser
+// lays the text out, each legend's box: inside the plot's document, and
+// clear of the chart's frame or of the polar plot's 0 dB ring.
+const char measure_script[] = R"(<script>
+window.addEventListener('load', () => {
+  const out = [];
+  for (const fig of document.querySelectorAll('div[data-plot]')) {
+    const svg = fig.querySelector('svg');
+    const vb = svg.viewBox.baseVal;
+    const legends = svg.querySelectorAll('g.legend');
+    const l = legends[0].getBBox();
+    const plot = svg.querySelector('rect[fill="none"]') ||
+                 svg.querySelector('circle.ring[data-db="0"]');
+    const p = plot.getBBox();
+    const inside = l.x >= 0 && l.y >= 0 && l.x + l.width <= vb.width &&
+                   l.y + l.height <= vb.height;
+    const clear = l.x >= p.x + p.width || l.y >= p.y + p.height ||
+                  l.x + l.width <= p.x || l.y + l.height <= p.y;
+    out.push(fig.dataset.plot + ':' + legends.length + (inside ? ' inside' : ' outside') +
+             (clear ? ' clear' : ' over'));
+  }
+  const d = document.createElement('div');
+  d.id = 'check';
+  d.setAttribute('data-legends', out.join('|'));
+  document.body.appendChild(d);
+});
+</script>)";
+
+// The example's plots with a legend, as a browser draws them: each has one,
+// inside its document and clear of what it explains.
+TEST(Legend, InABrowserInsideItsPlotAndClearOfIt) {
+    if (!std::filesystem::exists(chromium)) GTEST_SKIP() << chromium << " is not installed";
+    std::string error;
+    const auto read = kolva_plot::read_cmplxamp(plot_test::example_file(), error);
+    ASSERT_TRUE(read) << error;
+    const kolva_plot::ComplexAmplitudeFile& f = *read;
+    const auto figures = kolva_plot::file_figures(f);
+    std::vector<std::pair<std::string, std::string>> plots = {
+        {"overlay", kolva_plot::overlay_svg(f, -40, figures)},
+        {"compare", kolva_plot::compare_polar_svg(kolva_plot::compare(f, f), 0, -40,
+                                                  "DIPOLE-MEASURED-IN-THE-MORNING",
+                                                  "DIPOLE-MEASURED-IN-THE-AFTERNOON")},
+        {"height-gain", kolva_plot::height_gain_svg(f, 0, -40)},
+    };
+    for (auto& p : kolva_plot::figure_plots(f, figures)) plots.emplace_back(p.name, p.svg);
+    std::string page = "<!DOCTYPE html><html><body>\n";
+    std::string want;
+    for (const auto& [name, svg] : plots) {
+        page += "<div data-plot=\"" + name + "\">" + svg.substr(svg.find("<svg")) + "</div>\n";
+        want += (want.empty() ? "" : "|") + name + ":1 inside clear";
+    }
+    page += std::string(measure_script) + "</body></html>\n";
+    e2e::TempDir dir;
+    dir.write("legends.html", page);
+    std::string command = std::string(chromium) +
+                          " --headless --disable-gpu --no-first-run --disable-sync"
+                          " --disable-background-networking --disable-component-update"
+                          " --virtual-time-budget=10000 --user-data-dir='" +
+                          dir.path() + "/profile' --dump-dom";
+    if (::geteuid() == 0) command += " --no-sandbox"; // the sandbox refuses root
+    command += " 'file://" + dir.path() + "/legends.html' 2>/dev/null";
+    std::string dom;
+    FILE* p = ::popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) dom.append(buf, n);
+    ASSERT_EQ(::pclose(p), 0);
+    const auto found = plot_test::attribute(dom, "id=\"check\"", "data-legends");
+    ASSERT_TRUE(found) << dom.substr(0, 2000);
+    EXPECT_EQ(*found, want);
 }
 
 } // namespace
