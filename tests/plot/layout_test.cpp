@@ -273,7 +273,8 @@ TEST(Plots, EveryLegendIsTheKitsLegendInItsCurvesStrokes) {
         std::vector<std::string> curves; // the curve of each row, or "" for a mark
         double row;                      // the layout's distance of rows
         bool same_width;
-        std::size_t set_apart = 0; // the row set apart, or 0
+        std::size_t set_apart = 0;    // the row set apart, or 0
+        std::size_t column_rows = 30; // rows to a column
     };
     std::vector<Case> cases;
     {
@@ -339,6 +340,15 @@ TEST(Plots, EveryLegendIsTheKitsLegendInItsCurvesStrokes) {
          20,
          true,
          1});
+    cases.push_back(
+        {"height gain below the floor and without data",
+         kolva_plot::height_gain_svg(heights_file({0}, {1, 2, 3, 4}, {-1, nan, -45, -3}), 0, -40),
+         "angle",
+         {"0\u00B0", "below -40 dB", "no data"},
+         {"class=\"height-curve\" data-angle=\"0\"", "", ""},
+         20,
+         true,
+         1});
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         const LegendRead l = read_legend(k.svg);
@@ -362,6 +372,7 @@ TEST(Plots, EveryLegendIsTheKitsLegendInItsCurvesStrokes) {
                 if (r.label_x == p.label_x) {
                     EXPECT_NEAR(r.y - p.y, apart * k.row, 1e-9);
                 } else {
+                    EXPECT_EQ(i % k.column_rows, 0u) << "a full column";
                     EXPECT_NEAR(r.label_x - p.label_x, 100, 1e-9) << "the next column";
                     EXPECT_NEAR(r.y, l.rows[0].y, 1e-9) << "from the top again";
                 }
