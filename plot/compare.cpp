@@ -8,6 +8,7 @@
 #include "pattern/has_data.hpp"
 #include "plot/analysis.hpp"
 #include "plot/chart.hpp"
+#include "plot/legend.hpp"
 #include "plot/plot_error.hpp"
 #include "plot/plots.hpp"
 #include "plot/polar_frame.hpp"
@@ -173,13 +174,14 @@ double peak_db(const kolva_pattern::Cut& cut) {
                        : kolva_pattern::level_db(cut.value[cut.peak]);
 }
 
-void legend_entry(svg::Document& doc, double x, double y, const char* colour, bool dashed,
-                  const std::string& text) {
-    doc.line(x, y - 4, x + 26, y - 4,
-             std::string("stroke=\"") + colour + "\" stroke-width=\"2.5\"" +
-                 (dashed ? " stroke-dasharray=\"7 4\"" : ""));
-    doc.text(x + 32, y, text, R"(font-size="12" fill="#222222")");
-}
+// The second measurement's curve is dashed, so that where the two lie on
+// one another both still show.
+constexpr char second_dash[] = "7 4";
+
+// The legend under the frame, a measurement to a row; the swatches a little
+// wider than the curves, so that the colours read at a glance.
+constexpr double legend_x = 60, legend_top = 620, legend_row = 22;
+constexpr double swatch_width = 2.5;
 
 } // namespace
 
@@ -209,12 +211,14 @@ std::string compare_polar_svg(const Comparison& c, std::size_t j, double floor_d
     for (Trace& t : cut_traces(frame, b)) {
         doc.path(t.points, t.closed,
                  std::string("class=\"compare-second\" fill=\"none\" stroke=\"") + second_colour +
-                     "\" stroke-width=\"2\" stroke-dasharray=\"7 4\" stroke-linejoin=\"round\"");
+                     "\" stroke-width=\"2\" stroke-dasharray=\"" + second_dash +
+                     "\" stroke-linejoin=\"round\"");
         all.push_back(std::move(t));
     }
     draw_ring_labels(doc, frame, all);
-    legend_entry(doc, 60, 620, first_colour, false, first_name);
-    legend_entry(doc, 60, 642, second_colour, true, second_name);
+    draw_legend(doc, {.x = legend_x, .y = legend_top, .row = legend_row},
+                {{first_name, first_colour, swatch_width, ""},
+                 {second_name, second_colour, swatch_width, second_dash}});
     doc.text(frame.cx, 668,
              "0\u00B0 at the top, angle clockwise; rings every 10 dB, centre " +
                  short_decimal(floor_db) + " dB",

@@ -8,6 +8,7 @@
 #include "pattern/phase.hpp"
 #include "plot/chart.hpp"
 #include "plot/colours.hpp"
+#include "plot/legend.hpp"
 #include "plot/report_plots.hpp"
 #include "plot/svg.hpp"
 #include "plot/text.hpp"
@@ -56,10 +57,10 @@ Chart figures_chart(const ComplexAmplitudeFile& file, const std::vector<Line>& l
     return Chart{88, 420, 60, 310, nice_scale(x_lo, x_hi, 10, true), nice_scale(lo, hi, 7, false)};
 }
 
-// Line li of the chart, broken where a value is absent, and its legend row.
-// The number of values left out.
+// A line of the chart, broken where a value is absent. The number of values
+// left out.
 std::size_t draw_line(svg::Document& doc, const Chart& c, const ComplexAmplitudeFile& file,
-                      const std::vector<std::size_t>& order, const Line& l, std::size_t li) {
+                      const std::vector<std::size_t>& order, const Line& l) {
     std::size_t gaps = 0;
     svg::Points run;
     const auto flush = [&] {
@@ -85,12 +86,14 @@ std::size_t draw_line(svg::Document& doc, const Chart& c, const ComplexAmplitude
                        "\"");
     }
     flush();
-    const double y = c.top + 18 + 20 * static_cast<double>(li);
-    doc.line(c.right + 16, y - 4, c.right + 40, y - 4,
-             "stroke=\"" + l.colour + "\" stroke-width=\"2\"");
-    doc.circle(c.right + 28, y - 4, 3.5, "fill=\"" + l.colour + "\"");
-    doc.text(c.right + 46, y, l.label, R"(font-size="12" fill="#222222")");
     return gaps;
+}
+
+// The legend right of the frame, a line to a row.
+void draw_line_legend(svg::Document& doc, const Chart& c, const std::vector<Line>& lines) {
+    std::vector<LegendEntry> entries;
+    for (const Line& l : lines) entries.push_back({l.label, l.colour, 2, "", Marker::dot});
+    draw_legend(doc, {.x = c.right + 16, .y = c.top + 18, .row = 20}, entries);
 }
 
 std::string line_chart(const ComplexAmplitudeFile& file, const std::string& what,
@@ -107,8 +110,8 @@ std::string line_chart(const ComplexAmplitudeFile& file, const std::string& what
                angle_axis ? TickText::angle : TickText::plain);
     const std::vector<std::size_t> order = ascending_frequencies(file);
     std::size_t gaps = 0;
-    for (std::size_t li = 0; li < lines.size(); ++li)
-        gaps += draw_line(doc, c, file, order, lines[li], li);
+    for (const Line& l : lines) gaps += draw_line(doc, c, file, order, l);
+    draw_line_legend(doc, c, lines);
     if (gaps > 0) {
         doc.text(middle, height - 12,
                  std::to_string(gaps) + (gaps == 1 ? " value" : " values") +

@@ -6,6 +6,7 @@
 #include "plot/analysis.hpp"
 #include "plot/chart.hpp"
 #include "plot/colours.hpp"
+#include "plot/legend.hpp"
 #include "plot/levels.hpp"
 #include "plot/plots.hpp"
 #include "plot/svg.hpp"
@@ -20,7 +21,14 @@ constexpr double legend_x = 588;
 constexpr double legend_row = 20;
 
 // A dash of its own for each round of the palette.
-const char* const dashes[] = {"", R"( stroke-dasharray="7 3")", R"( stroke-dasharray="2 3")"};
+const char* const dashes[] = {"", "7 3", "2 3"};
+constexpr char mark_colour[] = "#555555";
+
+// The stroke of the line of the angle at legend row i, and its legend entry.
+LegendEntry curve_entry(const HeightCurve& curve, std::size_t i) {
+    return {short_decimal(curve.angle_deg) + "\u00B0", palette_colour(i), 2,
+            dashes[(i / palette_size) % std::size(dashes)], Marker::dot};
+}
 
 // The height of the angle series, where the height series are calibrated
 // against them; NaN when the file has none.
@@ -75,14 +83,16 @@ struct Drawn {
     bool below = false, missing = false;
 };
 
-// The line of one angle at its legend row i. A height without data is a
-// cross at the foot of the plot in the line's colour, under any point at
-// the floor; a level below the floor is drawn at the floor as an open
-// circle.
+// The line of one angle in the stroke of its legend entry. A height without
+// data is a cross at the foot of the plot in the line's colour, under any
+// point at the floor; a level below the floor is drawn at the floor as an
+// open circle.
 void draw_curve(svg::Document& doc, const Chart& c, const ComplexAmplitudeFile& file, std::size_t j,
-                const HeightCurve& curve, std::size_t i, double floor_db, Drawn& drawn) {
-    const std::string colour = palette_colour(i);
-    const std::string dash = dashes[(i / palette_size) % std::size(dashes)];
+                const HeightCurve& curve, const LegendEntry& stroke, double floor_db,
+                Drawn& drawn) {
+    const std::string& colour = stroke.colour;
+    const std::string dash =
+        stroke.dasharray.empty() ? "" : " stroke-dasharray=\"" + stroke.dasharray + "\"";
     const auto py = [&](double db) { return c.py(std::max(db, floor_db)); };
     svg::Points line;
     std::vector<bool> below;
@@ -107,30 +117,18 @@ void draw_curve(svg::Document& doc, const Chart& c, const ComplexAmplitudeFile& 
         doc.circle(line[n].first, line[n].second, 3.5, below[n] ? open_point : point);
         drawn.below = drawn.below || below[n];
     }
-    const double y = c.top + 24 + legend_row * static_cast<double>(i);
-    doc.line(legend_x, y - 4, legend_x + 26, y - 4,
-             "stroke=\"" + colour + "\" stroke-width=\"2\"" + dash);
-    doc.circle(legend_x + 13, y - 4, 3.5, "fill=\"" + colour + "\"");
-    doc.text(legend_x + 34, y, short_decimal(curve.angle_deg) + "\u00B0",
-             R"(font-size="12" fill="#222222")");
 }
 
-// The legend's rows for the floor and the no-data mark, under the lines'.
-void draw_legend_marks(svg::Document& doc, const Chart& c, std::size_t rows, double floor_db,
-                       const Drawn& drawn) {
-    const auto row_y = [&](double row) { return c.top + 24 + legend_row * row; };
+// The entries for the floor and the no-data mark, set apart under the
+// lines' entries; only for what the lines drew.
+void add_mark_entries(std::vector<LegendEntry>& entries, double floor_db, const Drawn& drawn) {
+    const std::size_t first = entries.size();
     if (drawn.below) {
-        const double y = row_y(static_cast<double>(rows) + 0.5);
-        doc.circle(legend_x + 13, y - 4, 3.5,
-                   R"(fill="#ffffff" stroke="#555555" stroke-width="1.5")");
-        doc.text(legend_x + 34, y, "below " + short_decimal(floor_db) + " dB",
-                 R"(font-size="12" fill="#222222")");
+        entries.push_back(
+            {"below " + short_decimal(floor_db) + " dB", mark_colour, 0, "", Marker::open_dot});
     }
-    if (drawn.missing) {
-        const double y = row_y(static_cast<double>(rows) + 1.5);
-        draw_cross(doc, legend_x + 8, y - 9, 10, "", R"(stroke="#555555" stroke-width="2.5")");
-        doc.text(legend_x + 34, y, "no data", R"(font-size="12" fill="#222222")");
-    }
+    if (drawn.missing) entries.push_back({"no data", mark_colour, 0, "", Marker::cross});
+    if (entries.size() > first) entries[first].set_apart = true;
 }
 
 } // namespace
@@ -152,12 +150,15 @@ std::string height_gain_svg(const ComplexAmplitudeFile& file, std::size_t j, dou
     draw_frame(doc, c, "height above ground, m", "relative level, dB");
     draw_pattern_height(doc, c, at_height);
 
-    doc.text(legend_x, c.top + 4, "angle", R"(font-size="13" font-weight="bold" fill="#222222")");
     Drawn drawn;
+    std::vector<LegendEntry> legend;
     for (std::size_t i = 0; i < curves.size(); ++i) {
-        draw_curve(doc, c, file, j, curves[i], i, floor_db, drawn);
+        legend.push_back(curve_entry(curves[i], i));
+        draw_curve(doc, c, file, j, curves[i], legend.back(), floor_db, drawn);
     }
-    draw_legend_marks(doc, c, curves.size(), floor_db, drawn);
+    add_mark_entries(legend, floor_db, drawn);
+    draw_legend(doc, {.x = legend_x, .y = c.top + 24, .row = legend_row, .heading = "angle"},
+                legend);
     if (curves.empty()) {
         doc.text(middle, (c.top + c.bottom) / 2, "No height series in this file",
                  R"(text-anchor="middle" font-size="14" fill="#555555")");

@@ -4,6 +4,7 @@
 
 #include "plot/analysis.hpp"
 #include "plot/colours.hpp"
+#include "plot/legend.hpp"
 #include "plot/plots.hpp"
 #include "plot/polar_frame.hpp"
 #include "plot/polar_picture.hpp"
@@ -15,18 +16,19 @@ namespace kolva_plot {
 
 namespace {
 
+// The legend right of the frame, a frequency to a row, in columns of 30
+// rows packed close enough that a column fits beside the frame.
 constexpr double legend_x = 600;
 constexpr double legend_top = 96;
 constexpr double legend_row = 17;
 constexpr double legend_column = 100;
 constexpr std::size_t rows_per_column = 30;
 
-std::string stroke_attributes(std::size_t j, std::size_t n) {
+LegendEntry frequency_entry(const ComplexAmplitudeFile& file, std::size_t j) {
+    const std::size_t n = file.frequency_count();
     const Stroke s = curve_stroke(j, n);
-    std::string a =
-        "stroke=\"" + curve_colour(j, n) + "\" stroke-width=\"" + svg::num(s.width) + "\"";
-    if (!s.dasharray.empty()) a += " stroke-dasharray=\"" + s.dasharray + "\"";
-    return a;
+    return {short_decimal(file.frequencies_mhz[j]) + " MHz", curve_colour(j, n), s.width,
+            s.dasharray};
 }
 
 } // namespace
@@ -54,11 +56,11 @@ std::string overlay_svg(const ComplexAmplitudeFile& file, double floor_db,
     draw_polar_grid(doc, frame);
 
     std::vector<Trace> all;
-    doc.text(legend_x, legend_top - 18, "frequency",
-             R"(font-size="13" font-weight="bold" fill="#222222")");
+    std::vector<LegendEntry> legend;
     for (std::size_t j = 0; j < n; ++j) {
         const std::string mhz = short_decimal(file.frequencies_mhz[j]);
-        const std::string stroke = stroke_attributes(j, n);
+        const LegendEntry& entry = legend.emplace_back(frequency_entry(file, j));
+        const std::string stroke = stroke_attributes(entry.colour, entry.width, entry.dasharray);
         // The pattern as the frequency's own polar plot draws it: the
         // reconstruction where it holds, else the measured angles joined.
         PolarPicture p = polar_picture(frame, angle_cut(file, j), figures[j]);
@@ -69,11 +71,10 @@ std::string overlay_svg(const ComplexAmplitudeFile& file, double floor_db,
                          " stroke-linejoin=\"round\"");
             all.push_back(std::move(t));
         }
-        const double x = legend_x + legend_column * static_cast<double>(j / rows_per_column);
-        const double y = legend_top + legend_row * static_cast<double>(j % rows_per_column);
-        doc.line(x, y - 4, x + 22, y - 4, stroke);
-        doc.text(x + 28, y, mhz + " MHz", R"(font-size="12" fill="#222222")");
     }
+    draw_legend(doc,
+                {legend_x, legend_top, legend_row, rows_per_column, legend_column, "frequency"},
+                legend);
     draw_ring_labels(doc, frame, all);
     doc.text(frame.cx, 626,
              "0\u00B0 at the top, angle clockwise; rings every 10 dB, centre " +

@@ -2,8 +2,10 @@
 // reader reads it: the tick labels of its axes, its lines and its marks.
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,230 @@ TEST(ChartKit, AngleTickJustUnderAFullTurnReadsZero) {
     const std::string svg = doc.finish();
     EXPECT_NE(svg.find(">0\u00B0</text>"), std::string::npos);
     EXPECT_EQ(svg.find(">360\u00B0</text>"), std::string::npos);
+}
+
+// ---- the legend of every plot --------------------------------------------
+
+// A legend as a reader takes it: a row per entry, its words and where they
+// stand, and the swatch and marker before them.
+struct LegendRow {
+    std::string words;
+    double label_x = 0, y = 0;
+    std::string swatch; // the <line> element, or empty
+    std::string marker; // the <circle> or <path> element, or empty
+};
+struct LegendRead {
+    std::size_t groups = 0;
+    std::string heading;
+    std::vector<LegendRow> rows;
+};
+
+double attribute_number(const std::string& element, const std::string& name) {
+    std::smatch m;
+    if (!std::regex_search(element, m, std::regex(" " + name + "=\"([-0-9.]+)\""))) return NAN;
+    return std::stod(m[1].str());
+}
+
+LegendRead read_legend(const std::string& svg) {
+    LegendRead r;
+    const std::string open = "<g class=\"legend\">\n";
+    for (std::size_t at = svg.find(open); at != std::string::npos; at = svg.find(open, at + 1)) {
+        ++r.groups;
+    }
+    const std::size_t start = svg.find(open);
+    if (start == std::string::npos) return r;
+    const std::size_t end = svg.find("</g>", start);
+    std::istringstream group(svg.substr(start + open.size(), end - start - open.size()));
+    LegendRow row;
+    for (std::string e; std::getline(group, e);) {
+        if (e.rfind("<line", 0) == 0) row.swatch = e;
+        if (e.rfind("<circle", 0) == 0 || e.rfind("<path", 0) == 0) row.marker = e;
+        if (e.rfind("<text", 0) != 0) continue;
+        const std::string words = e.substr(e.find('>') + 1, e.rfind("</text>") - e.find('>') - 1);
+        if (e.find("font-weight=\"bold\"") != std::string::npos) {
+            r.heading = words;
+            continue;
+        }
+        row.words = words;
+        row.label_x = attribute_number(e, "x");
+        row.y = attribute_number(e, "y");
+        r.rows.push_back(row);
+        row = {};
+    }
+    return r;
+}
+
+// A plot with a legend, and what its legend must show.
+struct LegendCase {
+    std::string what, svg, heading;
+    std::vector<std::string> words;
+    std::vector<std::string> curves; // the curve of each row, or "" for a mark
+    double row;                      // the layout's distance of rows
+    bool same_width;                 // the swatch as wide as its curve
+    std::size_t set_apart = 0;       // the row set apart, or 0
+    std::size_t column_rows = 30;    // rows to a column
+};
+
+// The overlay of a file whose frequencies are whole MHz.
+LegendCase overlay_case(const std::string& what, const ComplexAmplitudeFile& f) {
+    LegendCase k{
+        what, kolva_plot::overlay_svg(f, -40, kolva_plot::file_figures(f)), "frequency", {}, {}, 17,
+        true};
+    for (const double mhz : f.frequencies_mhz) {
+        const std::string whole = std::to_string(std::lround(mhz));
+        k.words.push_back(whole + " MHz");
+        k.curves.push_back("class=\"overlay\" data-mhz=\"" + whole + "\"");
+    }
+    return k;
+}
+
+std::vector<LegendCase> legend_cases(const ComplexAmplitudeFile& f) {
+    const auto figures = kolva_plot::file_figures(f);
+    ComplexAmplitudeFile many = f; // 35 frequencies: a second column of five
+    many.frequencies_mhz.clear(), many.amplitudes.clear();
+    for (int j = 0; j < 35; ++j) {
+        many.frequencies_mhz.push_back(100 + j);
+        many.amplitudes.push_back(f.amplitudes[0]);
+    }
+    const auto plots = kolva_plot::figure_plots(f, figures);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string angle0 = "class=\"height-curve\" data-angle=\"0\"";
+    return {
+        overlay_case("overlay", f),
+        overlay_case("two columns", many),
+        {"comparison",
+         kolva_plot::compare_polar_svg(kolva_plot::compare(f, f), 0, -40, "A", "B"),
+         "",
+         {"A", "B"},
+         {"class=\"compare-first\"", "class=\"compare-second\""},
+         22,
+         false},
+        {"beamwidths",
+         plots[0].svg,
+         "",
+         {"half power", "-10 dB"},
+         {"class=\"figure-line\" data-figure=\"hpbw_deg\"",
+          "class=\"figure-line\" data-figure=\"bw10_deg\""},
+         20,
+         true},
+        {"peak direction",
+         plots[2].svg,
+         "",
+         {"peak"},
+         {"class=\"figure-line\" data-figure=\"peak_deg\""},
+         20,
+         true},
+        {"height gain",
+         kolva_plot::height_gain_svg(f, 0, -40),
+         "angle",
+         {"0\u00B0", "90\u00B0", "below -40 dB"},
+         {angle0, "class=\"height-curve\" data-angle=\"90\"", ""},
+         20,
+         true,
+         2},
+        {"height gain without data at a height",
+         kolva_plot::height_gain_svg(heights_file({0}, {1, 2, 3, 4}, {-1, nan, -2, -3}), 0, -40),
+         "angle",
+         {"0\u00B0", "no data"},
+         {angle0, ""},
+         20,
+         true,
+         1},
+        {"height gain below the floor and without data",
+         kolva_plot::height_gain_svg(heights_file({0}, {1, 2, 3, 4}, {-1, nan, -45, -3}), 0, -40),
+         "angle",
+         {"0\u00B0", "below -40 dB", "no data"},
+         {angle0, "", ""},
+         20,
+         true,
+         1},
+    };
+}
+
+// Row i where the kit puts it: inside the document (the words at most
+// 0.65 em a character), at the layout's distance from the row before,
+// half a row more when set apart, or at the top of the next column; its
+// marker on the swatch's middle.
+void check_row_place(const LegendCase& k, const LegendRead& l, std::size_t i) {
+    const LegendRow& r = l.rows[i];
+    const double x = r.label_x - 32, swatch_y = r.y - 4;
+    EXPECT_GE(x, 0);
+    EXPECT_LE(r.label_x + 0.65 * 12 * static_cast<double>(r.words.size()),
+              attribute_number(k.svg, "width"));
+    EXPECT_LE(r.y + 4, attribute_number(k.svg, "height"));
+    if (i > 0) {
+        const LegendRow& p = l.rows[i - 1];
+        if (r.label_x == p.label_x) {
+            EXPECT_NEAR(r.y - p.y, (i == k.set_apart ? 1.5 : 1) * k.row, 1e-9);
+        } else {
+            EXPECT_EQ(i % k.column_rows, 0u) << "a full column";
+            EXPECT_NEAR(r.label_x - p.label_x, 100, 1e-9) << "the next column";
+            EXPECT_NEAR(r.y, l.rows[0].y, 1e-9) << "from the top again";
+        }
+    }
+    if (r.marker.rfind("<circle", 0) == 0) {
+        EXPECT_NEAR(attribute_number(r.marker, "cx"), x + 13, 1e-9);
+        EXPECT_NEAR(attribute_number(r.marker, "cy"), swatch_y, 1e-9);
+    } else if (!r.marker.empty()) {
+        EXPECT_NE(r.marker.find("d=\"M" + kolva_plot::svg::num(x + 8) + " " +
+                                kolva_plot::svg::num(swatch_y - 5) + " l10 10"),
+                  std::string::npos)
+            << r.marker;
+    }
+}
+
+// Row i's swatch: 26 px ending 6 px before the words, 4 px above their
+// baseline, in its curve's stroke; a mark has its marker alone.
+void check_row_stroke(const LegendCase& k, const LegendRow& r, const std::string& curve) {
+    if (curve.empty()) {
+        EXPECT_TRUE(r.swatch.empty()) << "a mark has no swatch";
+        EXPECT_FALSE(r.marker.empty()) << "a mark shows its mark";
+        return;
+    }
+    ASSERT_FALSE(r.swatch.empty());
+    const double x = r.label_x - 32, swatch_y = r.y - 4;
+    EXPECT_NEAR(attribute_number(r.swatch, "x1"), x, 1e-9);
+    EXPECT_NEAR(attribute_number(r.swatch, "x2"), x + 26, 1e-9);
+    EXPECT_NEAR(attribute_number(r.swatch, "y1"), swatch_y, 1e-9);
+    EXPECT_NEAR(attribute_number(r.swatch, "y2"), swatch_y, 1e-9);
+    for (const char* name : {"stroke", "stroke-dasharray"}) {
+        EXPECT_EQ(plot_test::attribute(r.swatch, "<line", name),
+                  plot_test::attribute(k.svg, curve, name))
+            << name;
+    }
+    if (!r.marker.empty()) {
+        EXPECT_EQ(plot_test::attribute(r.marker, "<circle", "fill"),
+                  plot_test::attribute(k.svg, curve, "stroke"))
+            << "the curve's points in its colour";
+    }
+    if (k.same_width) {
+        EXPECT_NEAR(attribute_number(r.swatch, "stroke-width"),
+                    std::stod(plot_test::attribute(k.svg, curve, "stroke-width").value_or("nan")),
+                    0.005);
+    }
+}
+
+// Every plot with a legend draws the kit's one legend: a single group, its
+// heading, its rows in the order of the curves, each where the kit puts it
+// and in its curve's stroke (and width, where the swatch is not drawn wider
+// on purpose).
+TEST(Plots, EveryLegendIsTheKitsLegendInItsCurvesStrokes) {
+    std::string error;
+    const auto read = kolva_plot::read_cmplxamp(plot_test::example_file(), error);
+    ASSERT_TRUE(read) << error;
+    for (const LegendCase& k : legend_cases(*read)) {
+        SCOPED_TRACE(k.what);
+        const LegendRead l = read_legend(k.svg);
+        EXPECT_EQ(l.groups, 1u);
+        EXPECT_EQ(l.heading, k.heading);
+        ASSERT_EQ(l.rows.size(), k.words.size());
+        for (std::size_t i = 0; i < l.rows.size(); ++i) {
+            SCOPED_TRACE(l.rows[i].words);
+            EXPECT_EQ(l.rows[i].words, k.words[i]);
+            check_row_place(k, l, i);
+            check_row_stroke(k, l.rows[i], k.curves[i]);
+        }
+    }
 }
 
 } // namespace

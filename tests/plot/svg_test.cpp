@@ -3,6 +3,7 @@
 // their colours, the title in ink and nothing cut off at the edges.
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <map>
 #include <numbers>
 #include <regex>
@@ -74,41 +75,6 @@ std::vector<std::pair<double, double>> circles(const std::string& svg, const std
     return out;
 }
 
-// Every measured angle of every frequency of the example is a dot, turned
-// back into angle and level: the file's levels, all relative to one 0 dB no
-// lower than the largest of them (the peak of the pattern between them).
-TEST(Plots, PolarDotsAreTheFilesLevels) {
-    const ComplexAmplitudeFile f = example();
-    ASSERT_EQ(f.frequency_count(), 5u);
-    for (const double floor_db : {-40.0, -25.0}) {
-        for (std::size_t j = 0; j < f.frequency_count(); ++j) {
-            SCOPED_TRACE(::testing::Message() << "frequency " << j << " floor " << floor_db);
-            const std::string svg = polar(f, j, floor_db);
-            const Frame fr = frame_of(svg, floor_db);
-            const auto dots = circles(svg, "sample");
-            ASSERT_EQ(dots.size(), 36u);
-            double largest = 0;
-            for (std::size_t k = 0; k < 36; ++k)
-                largest = std::max(largest, std::abs(f.amplitudes[j][k]));
-            // The largest sample fixes the 0 dB: it lies `below` under it.
-            std::size_t top = 0;
-            for (std::size_t k = 0; k < 36; ++k)
-                if (std::abs(f.amplitudes[j][k]) == largest) top = k;
-            const double below = (fr.polar_of(dots[top]).second - fr.outer) / fr.outer * -floor_db;
-            EXPECT_LE(below, 1e-3);
-            EXPECT_GT(below, -0.5);
-            for (std::size_t k = 0; k < 36; ++k) {
-                const double db = 20 * std::log10(std::abs(f.amplitudes[j][k]) / largest) + below;
-                const auto [angle, r] = fr.polar_of(dots[k]);
-                EXPECT_NEAR(r, fr.radius(db), 0.015) << "series " << k + 1;
-                if (r > 10) {
-                    EXPECT_NEAR(angle, f.angles_deg[k], 0.05) << "series " << k + 1;
-                }
-            }
-        }
-    }
-}
-
 // A beam whose magnitude is known in closed form: a raised cosine
 // ((1 + cos(a - beta)) / 2)^p turned to beta, with the phase of a centre
 // r metres off the axis. It is a finite trigonometric series, so that a
@@ -141,6 +107,90 @@ struct RaisedCosine {
         return back.value_or(ComplexAmplitudeFile{});
     }
 };
+
+// The test's own model of the continuous pattern of a full turn of equally
+// spaced complex samples, the first at 0 degrees: the trigonometric series
+// of the orders up to (n - 1) / 2 through them, its coefficients the
+// discrete Fourier transform of the samples.
+struct TrigonometricSeries {
+    std::vector<std::pair<int, std::complex<double>>> terms; // order, coefficient
+
+    explicit TrigonometricSeries(const std::vector<std::complex<double>>& samples) {
+        const int n = static_cast<int>(samples.size());
+        for (int order = -(n - 1) / 2; order <= (n - 1) / 2; ++order) {
+            std::complex<double> c = 0;
+            for (int k = 0; k < n; ++k) {
+                c += samples[static_cast<std::size_t>(k)] *
+                     std::polar(1.0, -2 * std::numbers::pi * order * k / n);
+            }
+            terms.emplace_back(order, c / static_cast<double>(n));
+        }
+    }
+    double magnitude(double angle_deg) const {
+        std::complex<double> e = 0;
+        for (const auto& [order, c] : terms) {
+            e += c * std::polar(1.0, order * angle_deg * std::numbers::pi / 180);
+        }
+        return std::abs(e);
+    }
+    // The largest magnitude: the best of a 0.01 degree grid, refined by a
+    // golden-section search over the grid steps either side of it.
+    double peak() const {
+        double best = 0;
+        for (int i = 0; i < 36000; ++i) {
+            if (magnitude(i / 100.0) > magnitude(best)) best = i / 100.0;
+        }
+        const double g = (std::sqrt(5.0) - 1) / 2;
+        double lo = best - 0.01, hi = best + 0.01;
+        for (int i = 0; i < 60; ++i) {
+            const double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
+            (magnitude(a) > magnitude(b) ? hi : lo) = magnitude(a) > magnitude(b) ? b : a;
+        }
+        return magnitude((lo + hi) / 2);
+    }
+};
+
+// Every measured angle is a dot, turned back into angle and level: the
+// file's levels relative to the peak of the continuous pattern, which the
+// test's own trigonometric series through the samples gives. The
+// example's dipole, whose peaks lie on measured angles, and a beam whose
+// peak lies midway between two of them, 0.050 dB (a quarter of a pixel at
+// the default floor) above both; the test's series agrees with that beam's
+// formula (peak 1 at 15 degrees).
+TEST(Plots, PolarDotsAreTheFilesLevels) {
+    const RaisedCosine beam{15};
+    const ComplexAmplitudeFile files[] = {example(), beam.file(10)};
+    ASSERT_EQ(files[0].frequency_count(), 5u);
+    EXPECT_NEAR(TrigonometricSeries(files[1].amplitudes[0]).peak(), 1, 1e-7);
+    EXPECT_NEAR(TrigonometricSeries(files[1].amplitudes[0]).magnitude(15), 1, 1e-7);
+    for (const ComplexAmplitudeFile& f : files) {
+        for (const double floor_db : {-40.0, -25.0}) {
+            for (std::size_t j = 0; j < f.frequency_count(); ++j) {
+                SCOPED_TRACE(::testing::Message()
+                             << f.directory << " frequency " << j << " floor " << floor_db);
+                const std::string svg = polar(f, j, floor_db);
+                ASSERT_NE(svg.find("data-method=\"modes\""), std::string::npos)
+                    << "the continuous pattern is the plot's 0 dB where it is reconstructed";
+                const Frame fr = frame_of(svg, floor_db);
+                const auto dots = circles(svg, "sample");
+                ASSERT_EQ(dots.size(), 36u);
+                // The angle series come first, the example's height series after.
+                const std::vector<std::complex<double>> turn(f.amplitudes[j].begin(),
+                                                             f.amplitudes[j].begin() + 36);
+                const double peak = TrigonometricSeries(turn).peak();
+                for (std::size_t k = 0; k < 36; ++k) {
+                    const double db = 20 * std::log10(std::abs(f.amplitudes[j][k]) / peak);
+                    const auto [angle, r] = fr.polar_of(dots[k]);
+                    // 0.015 px: the two decimals of each coordinate.
+                    EXPECT_NEAR(r, fr.radius(db), 0.015) << "series " << k + 1;
+                    if (r > 10) {
+                        EXPECT_NEAR(angle, f.angles_deg[k], 0.05) << "series " << k + 1;
+                    }
+                }
+            }
+        }
+    }
+}
 
 // How far a point read back from the plot may lie from the formula's radius
 // at its angle: 0.03 px for the level, plus what the angle's uncertainty
