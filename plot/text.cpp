@@ -176,12 +176,23 @@ bool shown_as_is(char32_t c) {
     return (c & 0xFFFE) != 0xFFFE;
 }
 
+// A printable ASCII character that XML takes as it is: most of a plot's
+// text, which is then copied a run at a time.
+bool plain_ascii(char c) {
+    return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+}
+
 } // namespace
 
 std::string xml_text(std::string_view text) {
     std::string s;
     s.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
+        std::size_t plain = i;
+        while (plain < text.size() && plain_ascii(text[plain])) ++plain;
+        s.append(text, i, plain - i);
+        i = plain;
+        if (i == text.size()) break;
         const std::size_t n = utf8_length(text.substr(i));
         if (n == 0) { // a byte that begins no UTF-8 character
             s += replacement;
