@@ -104,8 +104,12 @@ Cut make_cut(std::span<const double> angles_deg, std::span<const std::complex<do
         const double a = magnitude(cut.value[i]);
         if (a > largest) largest = a, cut.peak = i;
     }
+    const double peak_db = m > 0 ? level_db(cut.value[cut.peak]) : 0.0;
+    cut.level_db.reserve(m);
+    cut.gap_after_deg.reserve(m);
+    cut.linked_after.reserve(m);
     for (std::size_t i = 0; i < m; ++i) {
-        cut.level_db.push_back(level_db(cut.value[i]) - level_db(cut.value[cut.peak]));
+        cut.level_db.push_back(level_db(cut.value[i]) - peak_db);
         const double g = gap(cut.angle_deg[i], cut.angle_deg[cut.next(i)]);
         cut.gap_after_deg.push_back(g);
         cut.linked_after.push_back(m > 1 && g <= link_limit);

@@ -66,6 +66,10 @@ std::pair<double, double> label_half_size(std::size_t characters, double font_si
 
 bool segment_meets_box(std::pair<double, double> a, std::pair<double, double> b, double x, double y,
                        double hw, double hh) {
+    // Most segments of a curve lie wholly to one side of a label's box.
+    if (std::max(a.first, b.first) < x - hw || std::min(a.first, b.first) > x + hw ||
+        std::max(a.second, b.second) < y - hh || std::min(a.second, b.second) > y + hh)
+        return false;
     // Clip the segment a + t (b - a), t in [0, 1], to the box.
     double t0 = 0, t1 = 1;
     const double dx = b.first - a.first, dy = b.second - a.second;

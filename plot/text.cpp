@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace kolva_plot {
 
@@ -23,6 +24,16 @@ std::string fixed_exact(double value, int decimals) {
     if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
     return s;
 }
+
+} // namespace
+
+namespace {
+
+// "00" to "99", each number's two digits.
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536"
+    "37383940414243444546474849505152535455565758596061626364656667686970717273"
+    "7475767778798081828384858687888990919293949596979899";
 
 } // namespace
 
@@ -59,15 +70,25 @@ void append_fixed(std::string& out, double value, int decimals) {
     char buf[40];
     char* const end = buf + sizeof buf;
     char* at = end;
-    for (int i = 0; i < decimals; ++i) {
+    // Two digits at a time, from a table: a plot writes hundreds of
+    // thousands of these.
+    const auto two = [&at](unsigned long long v) {
+        at -= 2;
+        std::memcpy(at, digit_pairs + 2 * v, 2);
+    };
+    int left = decimals;
+    for (; left >= 2; left -= 2, digits /= 100) two(digits % 100);
+    if (left == 1) {
         *--at = static_cast<char>('0' + digits % 10);
         digits /= 10;
     }
     if (decimals > 0) *--at = '.';
-    do {
-        *--at = static_cast<char>('0' + digits % 10);
-        digits /= 10;
-    } while (digits > 0);
+    for (; digits >= 100; digits /= 100) two(digits % 100);
+    if (digits >= 10) {
+        two(digits);
+    } else {
+        *--at = static_cast<char>('0' + digits);
+    }
     if (value < 0 && q != 0) *--at = '-';
     out.append(at, end);
 }

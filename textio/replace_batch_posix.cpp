@@ -100,12 +100,20 @@ int open_staging(Place& p) {
 
 // The new folder, entry 0 of slot p's staging area, with the bits a folder
 // made here takes (the umask's share removed), as the report keeps them.
+// The handlers see it made and open, or not made at all.
 int open_inner(Place& p, struct stat& st) {
-    if (mkdirat(p.staging, "0", 0777) != 0) return errno;
-    const int fd = openat(p.staging, "0", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno;
-    p.inner = fd;
-    return fstat(fd, &st) == 0 ? 0 : errno;
+    {
+        const TerminationBlocked blocked;
+        if (mkdirat(p.staging, "0", 0777) != 0) return errno;
+        const int fd = openat(p.staging, "0", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            const int e = errno;
+            unlinkat(p.staging, "0", AT_REMOVEDIR);
+            return e;
+        }
+        p.inner = fd;
+    }
+    return fstat(p.inner, &st) == 0 ? 0 : errno;
 }
 
 // What stands under the name: 0 with the permission bits a new file takes
