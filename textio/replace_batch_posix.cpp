@@ -31,8 +31,8 @@ namespace {
 // and `folder` is the name that the commit gives it.
 struct Place {
     volatile std::sig_atomic_t live = 0;
-    volatile std::sig_atomic_t files = 0; // entries numbered from 0
-    volatile std::sig_atomic_t whole = 0; // a new folder staged whole
+    volatile std::sig_atomic_t files = 0;  // entries numbered from 0
+    volatile std::sig_atomic_t whole = 0;  // a new folder staged whole
     volatile std::sig_atomic_t placed = 0; // that folder given its name
     int parent = -1;
     int staging = -1;
