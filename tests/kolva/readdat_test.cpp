@@ -132,6 +132,9 @@ const RecordCase record_cases[] = {
     {"100.5 0.0 -23.25 dB -120.5 deg", -1, 2},
     // A signed or malformed frequency.
     {"+100.5 0 -23.25 dB -120.5 deg", -1, 2},
+    // Only a minus is a sign, in front of the amplitude and the phase too.
+    {"100.5 0 +23.25 dB -120.5 deg", -1, 2},
+    {"100.5 0 -23.25 dB +120.5 deg", -1, 2},
     {"-100.5 0 -23.25 dB -120.5 deg", -1, 2},
     {"1.2.3 0 -23.25 dB -120.5 deg", -1, 2},
     {"100,5 0 -23.25 dB -120.5 deg", -1, 2},
@@ -368,6 +371,10 @@ TEST_F(ParserTest, GetrealFailuresEchoTheRecordOnce) {
         "+1 ",
         "1,5 ",
         "1e5 ",
+        // The bytes on either side of the digits in ASCII.
+        "1:5 ",
+        "1/5 ",
+        "1.:5 ",
         "\t1 ",
         std::string(200, '1'),
         // No ending blank is looked for in column 200, except as the first
@@ -448,7 +455,8 @@ TEST_F(ParserTest, GetintTokens) {
 
 TEST(Digint, TheRunOfDigitsFromTheFirstColumn) {
     // As the reader holds the line: the columns behind it are implied blanks.
-    const std::string line = "12345 999999999 12x45 98765 x 999999999999999999 1000000000000000000";
+    const std::string line =
+        "12345 999999999 12x45 98765 x 999999999999999999 1000000000000000000 12:45 12/45";
     struct Case {
         std::int32_t first; // 1-based columns of the line
         std::int32_t stop;
@@ -466,7 +474,11 @@ TEST(Digint, TheRunOfDigitsFromTheFirstColumn) {
         // Eighteen digits still have an exact 64-bit value; nineteen have none.
         {31, 49, 1, 999999999999999999},
         {50, 69, -1, 0},
-        {69, 69, 1, 0}, // the column right behind the line
+        {69, 69, 1, 0}, // a blank right after them
+        // The bytes on either side of the digits in ASCII end a run.
+        {70, 72, 1, 12},
+        {76, 78, 1, 12},
+        {82, 82, 1, 0}, // the column right behind the line
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("from column " + std::to_string(c.first));
