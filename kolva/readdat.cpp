@@ -84,6 +84,13 @@ bool before_column_200(const DataRecord& record, const char* p) {
     return p - record.text < record_columns - 1;
 }
 
+// Whether p, the place of a blank within the line, lies in its first 199
+// columns: every blank of a line shorter than 200 columns does, so only a
+// line that fills them all is looked at place by place.
+bool blank_before_column_200(const DataRecord& record, const char* p) {
+    return record.length < record_columns || before_column_200(record, p);
+}
+
 // Whether a part of a number, from `first` up to `stop`, ends in time: an
 // empty part needs no ending, any other ends before column 200.
 bool in_time(const DataRecord& record, const char* first, const char* stop) {
@@ -150,7 +157,8 @@ void getreal(Console& console, std::int32_t& status, const DataRecord& record, c
     // A number of at most 18 columns that a blank ends before column 200 is
     // one: neither of its parts can have too many digits. Any other is
     // looked at part by part.
-    const bool common = *end == ' ' && end - place <= max_digits && before_column_200(record, end);
+    const bool common =
+        *end == ' ' && end - place <= max_digits && blank_before_column_200(record, end);
     if (common || ends_late(record, place, point, fraction_first, end)) {
         value = static_cast<double>(fraction) /
                     power_of_ten_double[static_cast<std::size_t>(end - fraction_first)] +

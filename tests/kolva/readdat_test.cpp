@@ -184,6 +184,10 @@ const RecordCase record_cases[] = {
     {blanks(192) + "100.5 0", -1, 1},
     {blanks(193) + "100.5 0", -1, 2},
     {blanks(191) + "100.5 0 -", -1, 2}, // the number behind the sign would be in column 201
+    // A longer line, cut at column 200: its blank there ends no number, one
+    // before it does.
+    {blanks(190) + "12345.789 0 -23.25 dB -120.5 deg", -1, 2},
+    {blanks(172) + data + " and beyond", 1, 0, 100.5, -23.25, -120.5},
 };
 
 TEST_F(ReaddatTest, OneRecord) {
