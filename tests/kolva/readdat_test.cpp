@@ -281,8 +281,10 @@ struct ParserTest : ::testing::Test {
         const std::string record = record_of(line);
         const std::string held = line.substr(0, 200);
         // A place lies within the line or right behind it.
-        EXPECT_GE(column, 1);
-        EXPECT_LE(static_cast<std::size_t>(column), held.size() + 1);
+        if (column < 1 || static_cast<std::size_t>(column) > held.size() + 1) {
+            ADD_FAILURE() << "column " << column << " is no place of the line";
+            return {};
+        }
         Parsed results[2];
         const kolva::DataRecord forms[2] = {{held.data(), static_cast<std::int32_t>(held.size())},
                                             {record.data(), 200}};
@@ -482,13 +484,15 @@ TEST(Digint, TheRunOfDigitsFromTheFirstColumn) {
         // The bytes on either side of the digits in ASCII end a run.
         {70, 72, 1, 12},
         {76, 78, 1, 12},
-        {82, 82, 1, 0}, // the column right behind the line
+        {81, 81, 1, 0}, // the column right behind the line
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("from column " + std::to_string(c.first));
         std::int32_t status = 99;
         std::int64_t value = -5;
         const char* stop = nullptr;
+        // A place lies within the line or right behind it.
+        ASSERT_LE(static_cast<std::size_t>(c.first), line.size() + 1);
         digint(status, value, line.data() + (c.first - 1), stop);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(stop - line.data() + 1, c.stop);
