@@ -23,10 +23,10 @@ inline constexpr int record_columns = 200;
 
 // A record as the reader sees it: its first 200 columns, of which the line
 // itself holds the first `length`. The columns behind the end of a short
-// line read as blanks; nothing is blank-filled for that, a column is looked
-// up when it is needed. text[length] can be read and is no blank, point,
-// sign or digit (the line end or a NUL), so that a scan for the end of an
-// item stops there by itself.
+// line read as blanks; nothing is blank-filled for that (blank_at knows
+// them). text[length] can be read and is no blank, point, sign or digit (the
+// line end or a NUL), so that a scan for the end of an item stops there by
+// itself.
 struct DataRecord {
     const char* text = nullptr;
     std::int32_t length = 0; // 0 .. record_columns
@@ -68,7 +68,7 @@ void readdat(textio::RecordSource& file, textio::Console& console, std::int32_t&
 void getreal(textio::Console& console, std::int32_t& status, const DataRecord& record,
              const char*& place, double& value, const textio::Statement& caller);
 // getint: a token of 1 to 18 digits that begins at the place and ends at a
-// blank, no more than 2^31 - 1.
+// blank (the columns behind a short line are blanks), no more than 2^31 - 1.
 void getint(textio::Console& console, std::int32_t& status, const DataRecord& record,
             const char*& place, std::int32_t& value, const textio::Statement& caller);
 // The run of digits from `first` (a place of a record): its value, and in
