@@ -78,33 +78,41 @@ const char* next_item(const DataRecord& record, const char* p) {
 // instrument writes one, and it is taken as a faulty item.
 constexpr std::int32_t max_digits = 18;
 
-// The line's column of p, and the other way round.
-Column column_of(const DataRecord& record, const char* p) {
-    return p - record.text + 1;
-}
-const char* at(const DataRecord& record, Column column) {
-    return record.text + (column - 1);
+// Whether p, a place of the record, lies in its first 199 columns: an item
+// begins there, and a number's part that is not empty ends there.
+bool before_column_200(const DataRecord& record, const char* p) {
+    return p - record.text < record_columns - 1;
 }
 
-// Whether a number, its point (or end) in column `point`, its fraction from
-// `fraction_first`, ends in column `end`: at a blank, each of its parts
-// that is not empty ended before column 200, and neither with more digits
-// than digint takes. Out of line: a number of the common form is known to
-// be one without it.
-[[gnu::noinline]] bool ends_late(const DataRecord& record, Column first, Column point,
-                                 Column fraction_first, Column end) {
-    const auto in_time = [](Column from, Column stop) {
-        return stop == from || stop < record_columns;
-    };
-    const auto few_digits = [&record](Column from) {
+// Whether p, the place of a blank within the line, lies in its first 199
+// columns: every blank of a line shorter than 200 columns does, so only a
+// line that fills them all is looked at place by place.
+bool blank_before_column_200(const DataRecord& record, const char* p) {
+    return record.length < record_columns || before_column_200(record, p);
+}
+
+// Whether a part of a number, from `first` up to `stop`, ends in time: an
+// empty part needs no ending, any other ends before column 200.
+bool in_time(const DataRecord& record, const char* first, const char* stop) {
+    return stop == first || before_column_200(record, stop);
+}
+
+// Whether a number from `first`, its point (or end) at `point`, its fraction
+// from `fraction_first`, ends at `end`: at a blank, each of its parts that is
+// not empty ended before column 200, and neither with more digits than
+// digint takes. Out of line: a number of the common form is known to be one
+// without it.
+[[gnu::noinline]] bool ends_late(const DataRecord& record, const char* first, const char* point,
+                                 const char* fraction_first, const char* end) {
+    const auto few_digits = [](const char* from) {
         std::int32_t status = 0;
         std::int64_t value = 0;
-        Column stop = 0;
-        digint(status, record, value, from, stop);
+        const char* stop = nullptr;
+        digint(status, value, from, stop);
         return status == 1;
     };
-    return record.blank_at(at(record, end)) && in_time(first, point) &&
-           in_time(fraction_first, end) && few_digits(first) && few_digits(fraction_first);
+    return record.blank_at(end) && in_time(record, first, point) &&
+           in_time(record, fraction_first, end) && few_digits(first) && few_digits(fraction_first);
 }
 
 } // namespace
@@ -112,9 +120,8 @@ const char* at(const DataRecord& record, Column column) {
 // The digits run from `first` on: one pass, each digit taken as it is met
 // (the byte behind the line is none, so the run ends within the line or
 // right behind it).
-void digint(std::int32_t& status, const DataRecord& record, std::int64_t& value, Column first,
-            Column& stop) {
-    const char* p = at(record, first);
+void digint(std::int32_t& status, std::int64_t& value, const char* first, const char*& stop) {
+    const char* p = first;
     std::uint64_t v = 0;
     for (;;) {
         // Bytes below '0' wrap around to large values.
@@ -123,71 +130,59 @@ void digint(std::int32_t& status, const DataRecord& record, std::int64_t& value,
         v = v * 10 + digit;
         ++p;
     }
-    stop = column_of(record, p);
+    stop = p;
     // At most 18 digits: the value, counted modulo 2^64, is exact and fits.
     value = static_cast<std::int64_t>(v);
-    status = stop - first <= max_digits ? 1 : -1;
+    status = p - first <= max_digits ? 1 : -1;
 }
 
 // Digits with at most one point, ended by a blank: the whole part and the
 // fraction each through digint, the fraction divided by its power of ten
 // (both exact, so the quotient is rounded once) and the whole part added.
-void getreal(Console& console, std::int32_t& status, const DataRecord& record, Column& column,
+void getreal(Console& console, std::int32_t& status, const DataRecord& record, const char*& place,
              double& value, const Statement& caller) {
-    status = 1;
-    // A column of the line or the one right behind it (column - 1 from 0 to
-    // the length, in one comparison).
-    if (static_cast<std::size_t>(column - 1) <= static_cast<std::size_t>(record.length)) {
-        // The statuses of the parts count only where the number is not of
-        // the common form (ends_late takes them again).
-        std::int32_t part_status = 0;
-        Column point = 0;
-        std::int64_t whole = 0;
-        digint(part_status, record, whole, column, point);
-        Column fraction_first = point;
-        Column end = point;
-        std::int64_t fraction = 0;
-        if (*at(record, point) == '.') {
-            fraction_first = point + 1;
-            digint(part_status, record, fraction, fraction_first, end);
-        }
-        // A number of at most 18 columns that a blank ends before column
-        // 200 is one: neither of its parts can have too many digits. Any
-        // other is looked at part by part.
-        const bool common =
-            *at(record, end) == ' ' && end < record_columns && end - column <= max_digits;
-        if (common || ends_late(record, column, point, fraction_first, end)) {
-            value = static_cast<double>(fraction) /
-                        power_of_ten_double[static_cast<std::size_t>(end - fraction_first)] +
-                    static_cast<double>(whole);
-            column = end; // its blank
-            return;
-        }
-    } else if (column >= 1 && column <= record_columns) {
-        value = 0; // behind the line: a blank column, which reads as 0
+    // The statuses of the parts count only where the number is not of the
+    // common form (ends_late takes them again).
+    std::int32_t part_status = 0;
+    const char* point = nullptr;
+    std::int64_t whole = 0;
+    digint(part_status, whole, place, point);
+    const char* fraction_first = point;
+    const char* end = point;
+    std::int64_t fraction = 0;
+    if (*point == '.') {
+        fraction_first = point + 1;
+        digint(part_status, fraction, fraction_first, end);
+    }
+    // A number of at most 18 columns that a blank ends before column 200 is
+    // one: neither of its parts can have too many digits. Any other is
+    // looked at part by part.
+    const bool common =
+        *end == ' ' && end - place <= max_digits && blank_before_column_200(record, end);
+    if (common || ends_late(record, place, point, fraction_first, end)) {
+        value = static_cast<double>(fraction) /
+                    power_of_ten_double[static_cast<std::size_t>(end - fraction_first)] +
+                static_cast<double>(whole);
+        place = end; // its blank
+        status = 1;
         return;
     }
     status = -1;
     parser_failed(console, record, caller);
 }
 
-// A token of the line that begins at the column, no blank: digits through
-// digint up to the next blank or the end of a line shorter than 200 columns
-// (the columns behind it are blanks), and no more than 2^31 - 1.
-void getint(Console& console, std::int32_t& status, const DataRecord& record, Column& column,
+// A token of digits through digint up to the next blank (the columns behind
+// a short line are blanks), no more than 2^31 - 1. A place that holds no
+// digit, a blank or the end of the line among them, begins no token.
+void getint(Console& console, std::int32_t& status, const DataRecord& record, const char*& place,
             std::int32_t& value, const Statement& caller) {
-    if (static_cast<std::size_t>(column - 1) < static_cast<std::size_t>(record.length) &&
-        *at(record, column) != ' ') {
-        std::int64_t v = 0;
-        Column stop = 0;
-        digint(status, record, v, column, stop);
-        const bool ended =
-            stop <= record.length ? *at(record, stop) == ' ' : record.length < record_columns;
-        if (status == 1 && ended && v <= INT32_MAX) {
-            value = static_cast<std::int32_t>(v);
-            column = stop;
-            return;
-        }
+    std::int64_t v = 0;
+    const char* stop = nullptr;
+    digint(status, v, place, stop);
+    if (status == 1 && stop != place && record.blank_at(stop) && v <= INT32_MAX) {
+        value = static_cast<std::int32_t>(v);
+        place = stop;
+        return;
     }
     status = -1;
     parser_failed(console, record, caller);
@@ -205,12 +200,10 @@ bool signed_number(Console& console, const DataRecord& record, const char*& p, d
         ++p;
     }
     std::int32_t status = 0;
-    Column column = column_of(record, p);
     double size = 0;
-    getreal(console, status, record, column, size, statement::signed_number);
+    getreal(console, status, record, p, size, statement::signed_number);
     if (status != 1) return false;
     value = sign * size;
-    p = at(record, column);
     return true;
 }
 
@@ -218,23 +211,21 @@ bool signed_number(Console& console, const DataRecord& record, const char*& p, d
 // False for a faulty record; a number that its parser could not read has
 // been echoed by the parser. The parsers are inlined here whole (all but
 // their echo of a failure): each record calls four of them, and a call
-// through memory for status and column costs more than the scan itself.
+// through memory for status and place costs more than the scan itself.
 [[gnu::flatten]] bool data_items(Console& console, const DataRecord& record, const char* p,
                                  double& frequency, double& amplitude, double& phase) {
-    if (p - record.text >= record_columns - 1) return false;
+    if (!before_column_200(record, p)) return false;
     std::int32_t status = 0;
-    Column column = column_of(record, p);
-    getreal(console, status, record, column, frequency, statement::frequency);
+    getreal(console, status, record, p, frequency, statement::frequency);
     if (status != 1) return false;
-    if ((p = next_item(record, at(record, column))) == nullptr) return false;
+    if ((p = next_item(record, p)) == nullptr) return false;
     // The zero that stands in every data record, read as an integer token
     // (a 0.0 there is faulty).
     std::int32_t zero = 0;
-    column = column_of(record, p);
-    getint(console, status, record, column, zero, statement::zero);
+    getint(console, status, record, p, zero, statement::zero);
     if (status != 1) return false;
     if (zero != 0) return false;
-    if ((p = next_item(record, at(record, column))) == nullptr) return false;
+    if ((p = next_item(record, p)) == nullptr) return false;
     if (!signed_number(console, record, p, amplitude)) return false;
     if ((p = next_item(record, p)) == nullptr || !holds(p, "dB")) return false;
     // The search for the phase starts two columns behind "B": the column

@@ -23,21 +23,14 @@ inline constexpr int record_columns = 200;
 
 // A record as the reader sees it: its first 200 columns, of which the line
 // itself holds the first `length`. The columns behind the end of a short
-// line read as blanks; nothing is blank-filled for that, a column is looked
-// up when it is needed. text[length] can be read and is no blank, point,
-// sign or digit (the line end or a NUL), so that a scan for the end of an
-// item stops there by itself.
+// line read as blanks; nothing is blank-filled for that (blank_at knows
+// them). text[length] can be read and is no blank, point, sign or digit (the
+// line end or a NUL), so that a scan for the end of an item stops there by
+// itself.
 struct DataRecord {
     const char* text = nullptr;
     std::int32_t length = 0; // 0 .. record_columns
 
-    // Column j (1-based). The columns beyond 200 do not exist, and hold
-    // neither a blank, a point nor a digit.
-    char column(std::int32_t j) const {
-        if (static_cast<std::uint32_t>(j - 1) < static_cast<std::uint32_t>(length))
-            return text[j - 1];
-        return j >= 1 && j <= record_columns ? ' ' : '\0';
-    }
     // The record of a line as the channel holds it (its line end behind it):
     // the line itself, or the first 200 columns of a longer one copied into
     // `cut` and ended as the scans need.
@@ -61,29 +54,27 @@ struct DataRecord {
 void readdat(textio::RecordSource& file, textio::Console& console, std::int32_t& status,
              double& frequency, double& amplitude, double& phase, const textio::Statement& caller);
 
-// A column of a record, 1-based; of the width of a pointer's difference, so
-// that a column and the place it names convert for free.
-using Column = std::ptrdiff_t;
-
-// The parsers of one item, on the 200 columns of a record, by which readdat
-// reads every number; column is 1-based. On success column stands on the
-// blank that ends the item; a failure echoes the record under the caller's
-// trace frame and gives status -1, column as it was.
+// The parsers of one item, by which readdat reads every number. Each starts
+// at a place of the record: the address of one of its columns, from its first
+// column to the one right behind the line (record.text to record.text +
+// record.length), which a scan of a record reaches without counting columns.
+// On success the place moves onto the blank that ends the item; a failure
+// echoes the record under the caller's trace frame and gives status -1, the
+// place as it was.
 //
 // getreal: digits with at most one point, at most 18 on either side, ended
 // by a blank before column 200 (a part that is empty needs no such blank);
-// a column behind a short line is a blank and reads as 0.
+// the place right behind a short line is a blank and reads as 0.
 void getreal(textio::Console& console, std::int32_t& status, const DataRecord& record,
-             Column& column, double& value, const textio::Statement& caller);
-// getint: a token of at most 18 digits that begins in the column, a column of
-// the line that is no blank, and ends at a blank, no more than 2^31 - 1.
+             const char*& place, double& value, const textio::Statement& caller);
+// getint: a token of 1 to 18 digits that begins at the place and ends at a
+// blank (the columns behind a short line are blanks), no more than 2^31 - 1.
 void getint(textio::Console& console, std::int32_t& status, const DataRecord& record,
-            Column& column, std::int32_t& value, const textio::Statement& caller);
-// The run of digits from column `first` (a column of the line, or the one
-// right behind it): its value, and in `stop` the first column that holds no
-// digit. status 1, or -1 for more than 18 digits, which have no exact value
-// in 64 bits (value is then the digits' value modulo 2^64). Silent.
-void digint(std::int32_t& status, const DataRecord& record, std::int64_t& value, Column first,
-            Column& stop);
+            const char*& place, std::int32_t& value, const textio::Statement& caller);
+// The run of digits from `first` (a place of a record): its value, and in
+// `stop` the first place that holds no digit, at the latest the one behind
+// the line. status 1, or -1 for more than 18 digits, which have no exact
+// value in 64 bits (value is then the digits' value modulo 2^64). Silent.
+void digint(std::int32_t& status, std::int64_t& value, const char* first, const char*& stop);
 
 } // namespace kolva

@@ -132,6 +132,9 @@ const RecordCase record_cases[] = {
     {"100.5 0.0 -23.25 dB -120.5 deg", -1, 2},
     // A signed or malformed frequency.
     {"+100.5 0 -23.25 dB -120.5 deg", -1, 2},
+    // Only a minus is a sign, in front of the amplitude and the phase too.
+    {"100.5 0 +23.25 dB -120.5 deg", -1, 2},
+    {"100.5 0 -23.25 dB +120.5 deg", -1, 2},
     {"-100.5 0 -23.25 dB -120.5 deg", -1, 2},
     {"1.2.3 0 -23.25 dB -120.5 deg", -1, 2},
     {"100,5 0 -23.25 dB -120.5 deg", -1, 2},
@@ -181,6 +184,10 @@ const RecordCase record_cases[] = {
     {blanks(192) + "100.5 0", -1, 1},
     {blanks(193) + "100.5 0", -1, 2},
     {blanks(191) + "100.5 0 -", -1, 2}, // the number behind the sign would be in column 201
+    // A longer line, cut at column 200: its blank there ends no number, one
+    // before it does.
+    {blanks(190) + "12345.789 0 -23.25 dB -120.5 deg", -1, 2},
+    {blanks(172) + data + " and beyond", 1, 0, 100.5, -23.25, -120.5},
 };
 
 TEST_F(ReaddatTest, OneRecord) {
@@ -257,13 +264,15 @@ TEST_F(ReaddatTest, LastLineWithoutLineEndIsARecord) {
 
 struct Parsed {
     std::int32_t status = 99;
-    kolva::Column column = 0;
+    std::int32_t column = 0; // 1-based: where the parser left its place
     int echoes = 0;
 };
 
 // Each parser runs on the line as the reader holds it (the columns behind a
 // short line implied blanks) and on the same line blank-filled to 200
-// columns: both must read alike, and echo all 200 columns.
+// columns: both must read alike, and echo all 200 columns. The cases name
+// 1-based columns, as an operator counts them in an editor; the parser is
+// handed the place of that column in each form of the record.
 struct ParserTest : ::testing::Test {
     testing_support::ConsoleCapture capture{""};
 
@@ -271,14 +280,20 @@ struct ParserTest : ::testing::Test {
     Parsed both_forms(const std::string& line, std::int32_t column, Parse parse) {
         const std::string record = record_of(line);
         const std::string held = line.substr(0, 200);
+        // A place lies within the line or right behind it.
+        if (column < 1 || static_cast<std::size_t>(column) > held.size() + 1) {
+            ADD_FAILURE() << "column " << column << " is no place of the line";
+            return {};
+        }
         Parsed results[2];
         const kolva::DataRecord forms[2] = {{held.data(), static_cast<std::int32_t>(held.size())},
                                             {record.data(), 200}};
         for (int i = 0; i < 2; ++i) {
             Parsed& p = results[i];
-            p.column = column;
+            const char* place = forms[i].text + (column - 1);
             const std::string before = capture.output();
-            parse(forms[i], p, i);
+            parse(forms[i], p.status, place, i);
+            p.column = static_cast<std::int32_t>(place - forms[i].text) + 1;
             p.echoes = echoes_of(capture.output().substr(before.size()), record);
         }
         EXPECT_EQ(results[0].status, results[1].status) << "short and blank-filled line differ";
@@ -287,9 +302,10 @@ struct ParserTest : ::testing::Test {
     }
     Parsed real(const std::string& line, std::int32_t column, double& value) {
         double filled = value;
-        const Parsed p =
-            both_forms(line, column, [&](const kolva::DataRecord& r, Parsed& q, int form) {
-                getreal(capture.console(), q.status, r, q.column, form == 0 ? value : filled,
+        const Parsed p = both_forms(
+            line, column,
+            [&](const kolva::DataRecord& r, std::int32_t& status, const char*& place, int form) {
+                getreal(capture.console(), status, r, place, form == 0 ? value : filled,
                         testing_support::test_statement);
             });
         EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(filled));
@@ -297,9 +313,10 @@ struct ParserTest : ::testing::Test {
     }
     Parsed integer(const std::string& line, std::int32_t column, std::int32_t& value) {
         std::int32_t filled = value;
-        const Parsed p =
-            both_forms(line, column, [&](const kolva::DataRecord& r, Parsed& q, int form) {
-                getint(capture.console(), q.status, r, q.column, form == 0 ? value : filled,
+        const Parsed p = both_forms(
+            line, column,
+            [&](const kolva::DataRecord& r, std::int32_t& status, const char*& place, int form) {
+                getint(capture.console(), status, r, place, form == 0 ? value : filled,
                        testing_support::test_statement);
             });
         EXPECT_EQ(value, filled);
@@ -360,6 +377,10 @@ TEST_F(ParserTest, GetrealFailuresEchoTheRecordOnce) {
         "+1 ",
         "1,5 ",
         "1e5 ",
+        // The bytes on either side of the digits in ASCII.
+        "1:5 ",
+        "1/5 ",
+        "1.:5 ",
         "\t1 ",
         std::string(200, '1'),
         // No ending blank is looked for in column 200, except as the first
@@ -378,6 +399,7 @@ TEST_F(ParserTest, GetrealFailuresEchoTheRecordOnce) {
         const auto start = static_cast<std::int32_t>(line.find_first_not_of(' ') + 1);
         const Parsed p = real(line, start, value);
         EXPECT_EQ(p.status, -1);
+        EXPECT_EQ(p.column, start); // the place as it was
         EXPECT_EQ(p.echoes, 1);
     }
 }
@@ -423,25 +445,27 @@ TEST_F(ParserTest, GetintTokens) {
         {"2147483648 ", 1, 0, 0},
         {"1000000000000000000 ", 1, 0, 0},
         {std::string(19, '0') + " ", 1, 0, 0},
-        // A column behind the line is a blank.
-        {"7 ", 5, 0, 0},
+        // The column right behind a short line is a blank.
+        {"7 ", 3, 0, 0},
+        {"7", 2, 0, 0},
     };
     for (const Case& c : failures) {
         SCOPED_TRACE("[" + c.line + "] from column " + std::to_string(c.start));
         std::int32_t value = -5;
         const Parsed p = integer(c.line, c.start, value);
         EXPECT_EQ(p.status, -1);
+        EXPECT_EQ(p.column, c.start); // the place as it was
         EXPECT_EQ(p.echoes, 1);
     }
 }
 
 TEST(Digint, TheRunOfDigitsFromTheFirstColumn) {
     // As the reader holds the line: the columns behind it are implied blanks.
-    const std::string line = "12345 999999999 12x45 98765 x 999999999999999999 1000000000000000000";
-    const kolva::DataRecord record{line.data(), static_cast<std::int32_t>(line.size())};
+    const std::string line =
+        "12345 999999999 12x45 98765 x 999999999999999999 1000000000000000000 12:45 12/45";
     struct Case {
-        kolva::Column first;
-        kolva::Column stop;
+        std::int32_t first; // 1-based columns of the line
+        std::int32_t stop;
         std::int32_t status;
         std::int64_t value;
     };
@@ -456,16 +480,22 @@ TEST(Digint, TheRunOfDigitsFromTheFirstColumn) {
         // Eighteen digits still have an exact 64-bit value; nineteen have none.
         {31, 49, 1, 999999999999999999},
         {50, 69, -1, 0},
-        {69, 69, 1, 0}, // the column right behind the line
+        {69, 69, 1, 0}, // a blank right after them
+        // The bytes on either side of the digits in ASCII end a run.
+        {70, 72, 1, 12},
+        {76, 78, 1, 12},
+        {81, 81, 1, 0}, // the column right behind the line
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("from column " + std::to_string(c.first));
         std::int32_t status = 99;
         std::int64_t value = -5;
-        kolva::Column stop = -5;
-        digint(status, record, value, c.first, stop);
+        const char* stop = nullptr;
+        // A place lies within the line or right behind it.
+        ASSERT_LE(static_cast<std::size_t>(c.first), line.size() + 1);
+        digint(status, value, line.data() + (c.first - 1), stop);
         EXPECT_EQ(status, c.status);
-        EXPECT_EQ(stop, c.stop);
+        EXPECT_EQ(stop - line.data() + 1, c.stop);
         if (c.status == 1) {
             EXPECT_EQ(value, c.value);
         }
