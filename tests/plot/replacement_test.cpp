@@ -107,19 +107,18 @@ int calls_of(const e2e::TempDir& dir, const std::string& call) {
     return n;
 }
 
-TEST_F(PlotReplacement, AFaultAtEachWriteCloseAndRenameLeavesTheOldReport) {
-    const auto expected_new = new_report();
-    ASSERT_NE(expected_new, old_report);
-    // 23 plots and the page's files, and the two tables: one new file each.
-    ASSERT_EQ(expected_new.size(), old_report.size());
-    for (const char* call : {"create", "write", "close", "renameat"}) {
-        const int calls = calls_of(dir, call);
-        // Each file is created, written in one call, closed and put in place
-        // once.
-        EXPECT_GE(calls, 25) << call;
-        for (int n = 1; n <= calls; ++n) {
+// Runs the report with the n-th call of `call` failing (EIO), for every
+// call of each kind that a whole run makes (of `fsync` the first alone),
+// and hands each failed run to `check` after the checks every one passes.
+template <typename Check>
+void each_fault(const e2e::TempDir& dir, std::initializer_list<const char*> calls, int at_least,
+                Check check) {
+    for (const char* call : calls) {
+        const int count = std::string(call) == "fsync" ? 1 : calls_of(dir, call);
+        EXPECT_GE(count, at_least) << call;
+        for (int n = 1; n <= count; ++n) {
             SCOPED_TRACE(std::string(call) + " " + std::to_string(n) + " of " +
-                         std::to_string(calls));
+                         std::to_string(count));
             const std::string fault = std::string(call) + ":" + std::to_string(n) + ":EIO";
             ::setenv("KOLVA_FAULT", fault.c_str(), 1);
             const Outcome r =
@@ -128,11 +127,24 @@ TEST_F(PlotReplacement, AFaultAtEachWriteCloseAndRenameLeavesTheOldReport) {
             EXPECT_EQ(r.status, 1);
             EXPECT_NE(r.err.find(": cannot write: Input/output error\n"), std::string::npos)
                 << r.err;
-            EXPECT_NE(r.err.find("kolva-plot: out/"), std::string::npos) << r.err;
-            EXPECT_TRUE(tree(out()) == old_report);
-            if (HasFailure()) return;
+            check(r);
+            if (::testing::Test::HasFailure()) return;
         }
     }
+}
+
+TEST_F(PlotReplacement, AFaultAtEachWriteCloseAndRenameLeavesTheOldReport) {
+    const auto expected_new = new_report();
+    ASSERT_NE(expected_new, old_report);
+    // 23 plots and the page's files, and the two tables: one new file each.
+    ASSERT_EQ(expected_new.size(), old_report.size());
+    // Each file is created, written in one call, closed and put in place
+    // once.
+    each_fault(dir, {"create", "write", "close", "renameat"}, 25, [&](const Outcome& r) {
+        EXPECT_NE(r.err.find("kolva-plot: out/"), std::string::npos) << r.err;
+        EXPECT_TRUE(tree(out()) == old_report);
+    });
+    if (HasFailure()) return;
     const Outcome whole = run_plot(dir.path(), report_args);
     EXPECT_EQ(whole.status, 0) << whole.err;
     EXPECT_TRUE(tree(out()) == expected_new);
@@ -365,25 +377,10 @@ TEST_F(PlotReplacement, LeftoversOfDeadRunsAreSweptAndNothingElse) {
 TEST_F(PlotReplacement, AFaultInANewFolderLeavesNoFolder) {
     fs::remove_all(out());
     const auto before = tree(fs::path(dir.path()));
-    for (const char* call : {"create", "write", "close", "renameat", "fsync"}) {
-        const int calls = std::string(call) == "fsync" ? 1 : calls_of(dir, call);
-        EXPECT_GE(calls, 1) << call;
-        for (int n = 1; n <= calls; ++n) {
-            SCOPED_TRACE(std::string(call) + " " + std::to_string(n) + " of " +
-                         std::to_string(calls));
-            const std::string fault = std::string(call) + ":" + std::to_string(n) + ":EIO";
-            ::setenv("KOLVA_FAULT", fault.c_str(), 1);
-            const Outcome r =
-                run_plot(dir.path(), report_args, Limits{.launcher = KOLVA_FAULT_TRACER});
-            ::unsetenv("KOLVA_FAULT");
-            EXPECT_EQ(r.status, 1);
-            EXPECT_NE(r.err.find(": cannot write: Input/output error\n"), std::string::npos)
-                << r.err;
-            EXPECT_FALSE(fs::exists(out()));
-            EXPECT_TRUE(tree(fs::path(dir.path())) == before);
-            if (HasFailure()) return;
-        }
-    }
+    each_fault(dir, {"create", "write", "close", "renameat", "fsync"}, 1, [&](const Outcome&) {
+        EXPECT_FALSE(fs::exists(out()));
+        EXPECT_TRUE(tree(fs::path(dir.path())) == before);
+    });
 }
 
 // What a killed run left of a new folder staged whole (its files, entry 0
