@@ -119,79 +119,72 @@ ReadError read_integer_field(std::string_view columns, std::int32_t& value) {
     return ReadError::none;
 }
 
-ReadError read_real_field(std::string_view columns, int d, double& value) {
-    Columns field(columns);
-    int c = field.peek();
-    if (c == Columns::end) {
-        value = 0.0;
-        return ReadError::none;
-    }
-    const bool negative = field.take_sign(c);
+namespace {
 
-    // The number is taken as 0.SSS... times a power of ten. Leading zeros,
-    // before or after the point, only move that power; digits behind the
-    // first digits_kept ones count for the place of the point alone.
+// The digits of a real field as 0.SSS... times a power of ten. Leading
+// zeros, before or after the point, only move that power; digits behind
+// the first digits_kept ones count for the place of the point alone.
+struct Mantissa {
     char digits[digits_kept];
     int kept = 0;
     std::int64_t count = 0;        // digits of the number, leading zeros included
     std::int64_t before_point = 0; // of these, the ones in front of the point
     std::int64_t first_significant = -1;
     bool point = false;
+};
+
+// Reads the digits and the point from c on; c is then the first character
+// that is neither.
+void read_mantissa(Columns& field, int& c, Mantissa& m) {
     for (;; c = field.peek()) {
         if (is_digit(c)) {
-            if (first_significant < 0 && c != '0') first_significant = count;
-            if (first_significant >= 0 && kept < digits_kept) digits[kept++] = static_cast<char>(c);
-            ++count;
-            if (!point) ++before_point;
-        } else if (c == '.' && !point) {
-            point = true;
+            if (m.first_significant < 0 && c != '0') m.first_significant = m.count;
+            if (m.first_significant >= 0 && m.kept < digits_kept)
+                m.digits[m.kept++] = static_cast<char>(c);
+            ++m.count;
+            if (!m.point) ++m.before_point;
+        } else if (c == '.' && !m.point) {
+            m.point = true;
         } else {
             break;
         }
         field.skip();
     }
-    if (count == 0) return ReadError::bad_character;
+}
 
-    std::int64_t exponent = 0;
-    if (c != Columns::end) {
-        // An exponent: a letter with an optional sign, or a bare sign.
-        if (is_exponent_letter(c)) {
-            field.skip();
-            c = field.peek();
-        } else if (!is_sign(c)) {
-            return ReadError::bad_character;
-        }
-        bool exponent_negative = false;
-        if (is_sign(c)) {
-            exponent_negative = c == '-';
-            field.skip();
-            c = field.peek();
-        }
+// An exponent from c to the field's end: a letter with an optional sign, or
+// a bare sign, then digits; its value grows no further than exponent_cap.
+ReadError read_exponent(Columns& field, int c, std::int64_t& exponent) {
+    exponent = 0;
+    if (c == Columns::end) return ReadError::none;
+    if (is_exponent_letter(c)) {
+        field.skip();
+        c = field.peek();
+    } else if (!is_sign(c)) {
+        return ReadError::bad_character;
+    }
+    bool negative = false;
+    if (is_sign(c)) {
+        negative = c == '-';
+        field.skip();
+        c = field.peek();
+    }
+    if (!is_digit(c)) return ReadError::bad_character;
+    for (; c != Columns::end; c = field.peek()) {
         if (!is_digit(c)) return ReadError::bad_character;
-        for (; c != Columns::end; c = field.peek()) {
-            if (!is_digit(c)) return ReadError::bad_character;
-            field.skip();
-            if (exponent < exponent_cap) exponent = exponent * 10 + (c - '0');
-        }
-        if (exponent_negative) exponent = -exponent;
+        field.skip();
+        if (exponent < exponent_cap) exponent = exponent * 10 + (c - '0');
     }
+    if (negative) exponent = -exponent;
+    return ReadError::none;
+}
 
-    if (kept == 0) {
-        value = negative ? -0.0 : 0.0;
-        return ReadError::none;
-    }
-
-    // Without a point the field's last d digits are the decimals.
-    const std::int64_t point_place = point ? before_point : count - d;
-    std::int64_t scale = point_place - first_significant + exponent - kept;
-    if (scale > exponent_cap) scale = exponent_cap;
-    if (scale < -exponent_cap) scale = -exponent_cap;
-
-    // "[-]SSSe[-]N" is read back by the correctly rounded conversion.
+// "[-]SSSe[-]N", read back by the correctly rounded conversion.
+ReadError to_double(const Mantissa& m, bool negative, std::int64_t scale, double& value) {
     char text[1 + digits_kept + 1 + 24];
     char* out = text;
     if (negative) *out++ = '-';
-    for (int i = 0; i < kept; ++i) *out++ = digits[i];
+    for (int i = 0; i < m.kept; ++i) *out++ = m.digits[i];
     *out++ = 'e';
     out = std::to_chars(out, text + sizeof text, scale).ptr;
 
@@ -200,11 +193,38 @@ ReadError read_real_field(std::string_view columns, int d, double& value) {
     if (ec == std::errc::result_out_of_range) {
         // Out of range either way: at least 1 in magnitude means too large,
         // below 1 means too small, which is no error but a zero.
-        if (scale + kept > 0) return ReadError::real_range;
+        if (scale + m.kept > 0) return ReadError::real_range;
         result = negative ? -0.0 : 0.0;
     }
     value = result;
     return ReadError::none;
+}
+
+} // namespace
+
+ReadError read_real_field(std::string_view columns, int d, double& value) {
+    Columns field(columns);
+    int c = field.peek();
+    if (c == Columns::end) {
+        value = 0.0;
+        return ReadError::none;
+    }
+    const bool negative = field.take_sign(c);
+    Mantissa m;
+    read_mantissa(field, c, m);
+    if (m.count == 0) return ReadError::bad_character;
+    std::int64_t exponent = 0;
+    if (const ReadError e = read_exponent(field, c, exponent); e != ReadError::none) return e;
+    if (m.kept == 0) {
+        value = negative ? -0.0 : 0.0;
+        return ReadError::none;
+    }
+    // Without a point the field's last d digits are the decimals.
+    const std::int64_t point_place = m.point ? m.before_point : m.count - d;
+    std::int64_t scale = point_place - m.first_significant + exponent - m.kept;
+    if (scale > exponent_cap) scale = exponent_cap;
+    if (scale < -exponent_cap) scale = -exponent_cap;
+    return to_double(m, negative, scale, value);
 }
 
 } // namespace textio
