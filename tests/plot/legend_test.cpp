@@ -21,6 +21,7 @@
 namespace {
 
 using kolva_plot::LegendEntry;
+using kolva_plot::LegendFlow;
 using kolva_plot::LegendPlace;
 using kolva_plot::Marker;
 namespace legend = kolva_plot::legend;
@@ -75,6 +76,65 @@ TEST(Legend, RowsStandWhereThePlaceAndTheKitsMeasuresPutThem) {
     }
 }
 
+// Entries on a line, all on the place's baseline: each entry's swatch
+// starts 14 px after the words of the one before, taken as 0.59 em a
+// character (at 11 px 6.49 px, at 12 px 7.08, at 10 px 5.9), after that
+// entry's swatch of 26 px and gap of 6; a degree sign is one character
+// though two bytes. A line has no rows to set an entry apart from, nor
+// columns to break into. Numbers worked by hand.
+TEST(Legend, OnALineEachEntryStandsAfterTheWordsOfTheOneBefore) {
+    struct Case {
+        const char* what;
+        LegendPlace place;
+        std::vector<std::string> words;
+        std::vector<double> want_x; // each swatch's left end
+        bool set_apart = false;     // every entry but the first
+    };
+    const LegendPlace phase{.x = 78, .y = 462, .word_size = 11, .flow = LegendFlow::line};
+    const Case cases[] = {
+        {"under a phase plot",
+         phase,
+         {"measured", "phase-centre fit", "main lobe (within 10 dB of the peak)", "no data"},
+         // 78 + 46 + 8 * 6.49; + 46 + 16 * 6.49; + 46 + 36 * 6.49
+         {78, 175.92, 325.76, 605.40}},
+        {"degrees at 12 px",
+         {.x = 60, .y = 100, .word_size = 12, .flow = LegendFlow::line},
+         {"0\u00B0", "90\u00B0", "A&B"},
+         {60, 120.16, 187.40}}, // 60 + 46 + 2 * 7.08; + 46 + 3 * 7.08
+        {"neither set apart nor in columns",
+         {.x = 0,
+          .y = 50,
+          .row = 20,
+          .rows_per_column = 1,
+          .column = 300,
+          .word_size = 10,
+          .flow = LegendFlow::line},
+         {"ab", "cd", "e"},
+         {0, 57.8, 115.6}, // 46 + 2 * 5.9; + 46 + 2 * 5.9
+         true},
+        {"no entries", phase, {}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<LegendEntry> entries;
+        for (const std::string& w : k.words) {
+            LegendEntry e{w, "#000000"};
+            e.set_apart = k.set_apart && !entries.empty();
+            entries.push_back(e);
+        }
+        const auto rows = kolva_plot::legend_rows(k.place, entries);
+        ASSERT_EQ(rows.size(), k.want_x.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(rows[i].x, k.want_x[i], 1e-9);
+            EXPECT_DOUBLE_EQ(rows[i].y, k.place.y);
+            EXPECT_DOUBLE_EQ(rows[i].swatch_y, k.place.y - legend::rise);
+            EXPECT_NEAR(rows[i].marker_x, k.want_x[i] + legend::swatch / 2, 1e-9);
+            EXPECT_NEAR(rows[i].label_x, k.want_x[i] + legend::swatch + legend::label_gap, 1e-9);
+        }
+    }
+}
+
 // One legend of every kind of entry, element by element: the heading 20 px
 // above the first baseline; a swatch 26 px long 4 px above its baseline in
 // its colour, width and dash; a dot, an open dot or a cross of 10 px on
@@ -107,6 +167,36 @@ TEST(Legend, DrawsEachEntrysStrokeMarkerAndWords) {
         "<path d=\"M596.00 165.00 l10 10 m0 -10 l-10 10\" stroke=\"#555555\" "
         "stroke-width=\"2.5\"/>\n"
         "<text x=\"620.00\" y=\"174.00\" font-size=\"12\" fill=\"#222222\">no data</text>\n"
+        "</g>\n";
+    EXPECT_NE(svg.find(want), std::string::npos) << svg;
+}
+
+// A legend on one line in 11 px words, as under the phase plot: a stroke, an
+// area and a cross. The area is a box the swatch's 26 px long and 12 px
+// high, 6 px above and below the swatch's line, in the entry's colour and
+// without a stroke. From 78: the next entry at 78 + 46 + 8 * 6.49 = 175.92,
+// the one after at 175.92 + 46 + 4 * 6.49 = 247.88, its cross from 13 - 5 px
+// after that.
+TEST(Legend, DrawsALineWithAnAreaInSmallerWords) {
+    kolva_plot::svg::Document doc(720, 470, "t");
+    const std::vector<LegendEntry> entries = {
+        {"measured", "#1f4e9c", 1.5},
+        {"lobe", "#fbe3e3", 0, "", Marker::area},
+        {"no data", "#888888", 0, "", Marker::cross},
+    };
+    kolva_plot::draw_legend(doc, {.x = 78, .y = 462, .word_size = 11, .flow = LegendFlow::line},
+                            entries);
+    const std::string svg = doc.finish();
+    const std::string want =
+        "<g class=\"legend\">\n"
+        "<line x1=\"78.00\" y1=\"458.00\" x2=\"104.00\" y2=\"458.00\" stroke=\"#1f4e9c\" "
+        "stroke-width=\"1.50\"/>\n"
+        "<text x=\"110.00\" y=\"462.00\" font-size=\"11\" fill=\"#222222\">measured</text>\n"
+        "<rect x=\"175.92\" y=\"452.00\" width=\"26.00\" height=\"12.00\" fill=\"#fbe3e3\"/>\n"
+        "<text x=\"207.92\" y=\"462.00\" font-size=\"11\" fill=\"#222222\">lobe</text>\n"
+        "<path d=\"M255.88 453.00 l10 10 m0 -10 l-10 10\" stroke=\"#888888\" "
+        "stroke-width=\"2.5\"/>\n"
+        "<text x=\"279.88\" y=\"462.00\" font-size=\"11\" fill=\"#222222\">no data</text>\n"
         "</g>\n";
     EXPECT_NE(svg.find(want), std::string::npos) << svg;
 }
