@@ -3,6 +3,7 @@
 // entry.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -222,7 +223,9 @@ const char chromium[] = "/usr/bin/chromium";
 
 // Each plot inline in a page, and a script that measures, as the browser
 // lays the text out, each legend's box: inside the plot's document, and
-// clear of the chart's frame or of the polar plot's 0 dB ring.
+// clear of the chart's frame or of the polar plot's 0 dB ring; and each of
+// its words clear of every other element of the legend, so that on a line
+// the estimate of their width leaves them short of the next swatch.
 const char measure_script[] = R"(<script>
 window.addEventListener('load', () => {
   const out = [];
@@ -238,8 +241,13 @@ window.addEventListener('load', () => {
                    l.y + l.height <= vb.height;
     const clear = l.x >= p.x + p.width || l.y >= p.y + p.height ||
                   l.x + l.width <= p.x || l.y + l.height <= p.y;
+    const apart = (a, b) => a.x >= b.x + b.width || a.y >= b.y + b.height ||
+                            a.x + a.width <= b.x || a.y + a.height <= b.y;
+    const parts = [...legends[0].children];
+    const words = parts.every(t => t.tagName !== 'text' ||
+                                   parts.every(o => o === t || apart(t.getBBox(), o.getBBox())));
     out.push(fig.dataset.plot + ':' + legends.length + (inside ? ' inside' : ' outside') +
-             (clear ? ' clear' : ' over'));
+             (clear ? ' clear' : ' over') + (words ? ' apart' : ' touching'));
   }
   const d = document.createElement('div');
   d.id = 'check';
@@ -249,7 +257,9 @@ window.addEventListener('load', () => {
 </script>)";
 
 // The example's plots with a legend, as a browser draws them: each has one,
-// inside its document and clear of what it explains.
+// inside its document and clear of what it explains, its words clear of
+// its other entries. The phase plots with all four entries on their line
+// too, an angle without data making the fourth.
 TEST(Legend, InABrowserInsideItsPlotAndClearOfIt) {
     if (!std::filesystem::exists(chromium)) GTEST_SKIP() << chromium << " is not installed";
     std::string error;
@@ -265,11 +275,23 @@ TEST(Legend, InABrowserInsideItsPlotAndClearOfIt) {
         {"height-gain", kolva_plot::height_gain_svg(f, 0, -40)},
     };
     for (auto& p : kolva_plot::figure_plots(f, figures)) plots.emplace_back(p.name, p.svg);
+    kolva_plot::ComplexAmplitudeFile back_lost = f; // no data behind the dipole
+    const auto back = std::find(f.angles_deg.begin(), f.angles_deg.end(), 180.0);
+    ASSERT_NE(back, f.angles_deg.end());
+    for (auto& level : back_lost.amplitudes)
+        level[static_cast<std::size_t>(back - f.angles_deg.begin())] = 0;
+    const auto lost_figures = kolva_plot::file_figures(back_lost);
+    for (std::size_t j = 0; j < f.frequencies_mhz.size(); ++j) {
+        plots.emplace_back(kolva_plot::phase_file_name(f, j),
+                           kolva_plot::phase_svg(f, j, figures[j]));
+        plots.emplace_back("no data " + kolva_plot::phase_file_name(f, j),
+                           kolva_plot::phase_svg(back_lost, j, lost_figures[j]));
+    }
     std::string page = "<!DOCTYPE html><html><body>\n";
     std::string want;
     for (const auto& [name, svg] : plots) {
         page += "<div data-plot=\"" + name + "\">" + svg.substr(svg.find("<svg")) + "</div>\n";
-        want += (want.empty() ? "" : "|") + name + ":1 inside clear";
+        want += (want.empty() ? "" : "|") + name + ":1 inside clear apart";
     }
     page += std::string(measure_script) + "</body></html>\n";
     e2e::TempDir dir;
