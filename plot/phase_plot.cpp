@@ -21,10 +21,10 @@ namespace {
 
 constexpr int width = 720;
 constexpr int height = 470;
+// The strokes and fills of what the plot shows, for the plot and its legend
+// alike.
 constexpr char measured_colour[] = "#1f4e9c";
 constexpr double measured_width = 1.5;
-// The fit wider and dashed over the measured line, so that where the two
-// coincide both show.
 constexpr char fit_colour[] = "#d62728";
 constexpr double fit_width = 3;
 constexpr char fit_dash[] = "9 5";
@@ -209,8 +209,8 @@ std::string centre_note(const kolva_pattern::Figures& figures, std::size_t n) {
     return note;
 }
 
-// The legend, on one line under the note, in the plot's own strokes; the
-// main lobe as the shade it has on the plot.
+// The legend, on one line under the note, in the plot's own strokes and the
+// main lobe's colour.
 std::vector<LegendEntry> legend_entries(bool fit, bool missing) {
     std::vector<LegendEntry> entries = {{"measured", measured_colour, measured_width}};
     if (fit) {
