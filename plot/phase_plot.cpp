@@ -9,6 +9,7 @@
 #include "pattern/phase.hpp"
 #include "plot/analysis.hpp"
 #include "plot/chart.hpp"
+#include "plot/legend.hpp"
 #include "plot/plots.hpp"
 #include "plot/report_plots.hpp"
 #include "plot/svg.hpp"
@@ -20,10 +21,15 @@ namespace {
 
 constexpr int width = 720;
 constexpr int height = 470;
+// The strokes and fills of what the plot shows, for the plot and its legend
+// alike.
 constexpr char measured_colour[] = "#1f4e9c";
-constexpr char no_data_stroke[] = R"(stroke="#888888" stroke-width="2")";
-constexpr char fit_style[] =
-    R"(fill="none" stroke="#d62728" stroke-width="3" stroke-dasharray="9 5" stroke-opacity="0.9")";
+constexpr double measured_width = 1.5;
+constexpr char fit_colour[] = "#d62728";
+constexpr double fit_width = 3;
+constexpr char fit_dash[] = "9 5";
+constexpr char lobe_colour[] = "#fbe3e3";
+constexpr char no_data_colour[] = "#888888";
 
 } // namespace
 
@@ -133,14 +139,15 @@ void draw_phase(svg::Document& doc, const Chart& c, const Cut& cut, const PhaseS
         const double b = c.px(fit.back().first);
         doc.raw("<rect class=\"main-lobe\" x=\"" + svg::num(a) + "\" y=\"" + svg::num(c.top) +
                 "\" width=\"" + svg::num(b - a) + "\" height=\"" + svg::num(c.bottom - c.top) +
-                "\" fill=\"#fbe3e3\" fill-opacity=\"0.6\"/>\n");
+                "\" fill=\"" + lobe_colour + "\" fill-opacity=\"0.6\"/>\n");
     }
     svg::Points run;
     const auto flush = [&] {
         if (!run.empty()) {
             doc.path(run, false,
-                     std::string("class=\"phase\" fill=\"none\" stroke=\"") + measured_colour +
-                         "\" stroke-width=\"1.5\" stroke-linejoin=\"round\"");
+                     "class=\"phase\" fill=\"none\" " +
+                         stroke_attributes(measured_colour, measured_width, "") +
+                         " stroke-linejoin=\"round\"");
         }
         run.clear();
     };
@@ -152,7 +159,10 @@ void draw_phase(svg::Document& doc, const Chart& c, const Cut& cut, const PhaseS
     svg::Points fit_line;
     for (const auto& [a, y] : fit) fit_line.push_back({c.px(a), c.py(y)});
     if (!fit_line.empty())
-        doc.path(fit_line, false, std::string("class=\"phase-fit\" ") + fit_style);
+        doc.path(fit_line, false,
+                 "class=\"phase-fit\" fill=\"none\" " +
+                     stroke_attributes(fit_colour, fit_width, fit_dash) +
+                     " stroke-opacity=\"0.9\"");
     const std::string point =
         std::string("class=\"phase-point\" stroke=\"#ffffff\" stroke-width=\"0.8\" fill=\"") +
         measured_colour + "\"";
@@ -174,7 +184,8 @@ bool draw_no_data(svg::Document& doc, const Chart& c, const ComplexAmplitudeFile
         while (a > c.xs.hi) a -= 360;
         if (a < c.xs.lo) continue;
         const double px = c.px(a), py = c.bottom - 8;
-        draw_cross(doc, px - 4, py - 4, 8, R"(class="no-data")", no_data_stroke);
+        draw_cross(doc, px - 4, py - 4, 8, R"(class="no-data")",
+                   std::string("stroke=\"") + no_data_colour + "\" stroke-width=\"2\"");
         any = true;
     }
     return any;
@@ -198,31 +209,17 @@ std::string centre_note(const kolva_pattern::Figures& figures, std::size_t n) {
     return note;
 }
 
-// The legend, one line under the note.
-void draw_legend(svg::Document& doc, const Chart& c, bool fit, bool missing) {
-    double lx = c.left;
-    const double ly = height - 8;
-    const auto entry = [&](const std::string& mark, const std::string& text) {
-        doc.raw(mark);
-        doc.text(lx + 28, ly, text, R"(font-size="11" fill="#444444")");
-        lx += 28 + 6.5 * static_cast<double>(text.size()) + 18;
-    };
-    entry("<line x1=\"" + svg::num(lx) + "\" y1=\"" + svg::num(ly - 4) + "\" x2=\"" +
-              svg::num(lx + 22) + "\" y2=\"" + svg::num(ly - 4) + "\" stroke=\"" + measured_colour +
-              "\" stroke-width=\"1.5\"/>\n",
-          "measured");
+// The legend, on one line under the note, in the plot's own strokes and the
+// main lobe's colour.
+std::vector<LegendEntry> legend_entries(bool fit, bool missing) {
+    std::vector<LegendEntry> entries = {{"measured", measured_colour, measured_width}};
     if (fit) {
-        entry("<line x1=\"" + svg::num(lx) + "\" y1=\"" + svg::num(ly - 4) + "\" x2=\"" +
-                  svg::num(lx + 22) + "\" y2=\"" + svg::num(ly - 4) + "\" " + fit_style + "/>\n",
-              "phase-centre fit");
-        entry("<rect x=\"" + svg::num(lx) + "\" y=\"" + svg::num(ly - 10) +
-                  "\" width=\"22\" height=\"12\" fill=\"#fbe3e3\"/>\n",
-              "main lobe (within 10 dB of the peak)");
+        entries.push_back({"phase-centre fit", fit_colour, fit_width, fit_dash});
+        entries.push_back(
+            {"main lobe (within 10 dB of the peak)", lobe_colour, 0, "", Marker::area});
     }
-    if (missing) {
-        draw_cross(doc, lx + 7, ly - 8, 8, "", no_data_stroke);
-        entry("", "no data");
-    }
+    if (missing) entries.push_back({"no data", no_data_colour, 0, "", Marker::cross});
+    return entries;
 }
 
 } // namespace
@@ -245,7 +242,8 @@ std::string phase_svg(const ComplexAmplitudeFile& file, std::size_t j,
     const bool missing = draw_no_data(doc, c, file, j);
     doc.text(middle, height - 28, centre_note(figures, cut.size()),
              R"(text-anchor="middle" font-size="12" fill="#333333")");
-    draw_legend(doc, c, !fit.empty(), missing);
+    draw_legend(doc, {.x = c.left, .y = height - 8, .word_size = 11, .flow = LegendFlow::line},
+                legend_entries(!fit.empty(), missing));
     return doc.finish();
 }
 

@@ -1,5 +1,6 @@
 // The scales, marks and strokes of the x-y plots, read off each plot as a
 // reader reads it: the tick labels of its axes, its lines and its marks.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -198,13 +199,13 @@ TEST(ChartKit, AngleTickJustUnderAFullTurnReadsZero) {
 
 // ---- the legend of every plot --------------------------------------------
 
-// A legend as a reader takes it: a row per entry, its words and where they
-// stand, and the swatch and marker before them.
+// A legend as a reader takes it: a row per entry, its words, their size and
+// where they stand, and the swatch and marker before them.
 struct LegendRow {
     std::string words;
-    double label_x = 0, y = 0;
+    double label_x = 0, y = 0, size = 0;
     std::string swatch; // the <line> element, or empty
-    std::string marker; // the <circle> or <path> element, or empty
+    std::string marker; // the <circle>, <path> or <rect> element, or empty
 };
 struct LegendRead {
     std::size_t groups = 0;
@@ -231,7 +232,9 @@ LegendRead read_legend(const std::string& svg) {
     LegendRow row;
     for (std::string e; std::getline(group, e);) {
         if (e.rfind("<line", 0) == 0) row.swatch = e;
-        if (e.rfind("<circle", 0) == 0 || e.rfind("<path", 0) == 0) row.marker = e;
+        for (const char* mark : {"<circle", "<path", "<rect"}) {
+            if (e.rfind(mark, 0) == 0) row.marker = e;
+        }
         if (e.rfind("<text", 0) != 0) continue;
         const std::string words = e.substr(e.find('>') + 1, e.rfind("</text>") - e.find('>') - 1);
         if (e.find("font-weight=\"bold\"") != std::string::npos) {
@@ -241,6 +244,7 @@ LegendRead read_legend(const std::string& svg) {
         row.words = words;
         row.label_x = attribute_number(e, "x");
         row.y = attribute_number(e, "y");
+        row.size = attribute_number(e, "font-size");
         r.rows.push_back(row);
         row = {};
     }
@@ -251,12 +255,36 @@ LegendRead read_legend(const std::string& svg) {
 struct LegendCase {
     std::string what, svg, heading;
     std::vector<std::string> words;
-    std::vector<std::string> curves; // the curve of each row, or "" for a mark
+    std::vector<std::string> curves; // the curve or area of each row, or "" for a mark
     double row;                      // the layout's distance of rows
     bool same_width;                 // the swatch as wide as its curve
     std::size_t set_apart = 0;       // the row set apart, or 0
     std::size_t column_rows = 30;    // rows to a column
+    bool one_line = false;           // entries side by side
+    double word_size = 12;
 };
+
+// The phase plot of the example's first frequency, its legend on one line
+// under the note: the measured line, the fit and the shaded main lobe, and
+// the mark of an angle without data when there is one.
+LegendCase phase_case(const std::string& what, const ComplexAmplitudeFile& f, bool fit,
+                      bool missing) {
+    auto figures = kolva_plot::file_figures(f)[0];
+    if (!fit) figures.centre.reset();
+    LegendCase k{
+        what, kolva_plot::phase_svg(f, 0, figures), "", {"measured"}, {"class=\"phase\""}, 0, true};
+    if (fit) {
+        k.words.insert(k.words.end(), {"phase-centre fit", "main lobe (within 10 dB of the peak)"});
+        k.curves.insert(k.curves.end(), {"class=\"phase-fit\"", "class=\"main-lobe\""});
+    }
+    if (missing) {
+        k.words.push_back("no data");
+        k.curves.push_back("");
+    }
+    k.one_line = true;
+    k.word_size = 11;
+    return k;
+}
 
 // The overlay of a file whose frequencies are whole MHz.
 LegendCase overlay_case(const std::string& what, const ComplexAmplitudeFile& f) {
@@ -282,7 +310,14 @@ std::vector<LegendCase> legend_cases(const ComplexAmplitudeFile& f) {
     const auto plots = kolva_plot::figure_plots(f, figures);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::string angle0 = "class=\"height-curve\" data-angle=\"0\"";
+    ComplexAmplitudeFile back_lost = f; // no data behind the dipole, at 180 degrees
+    const auto back = std::find(f.angles_deg.begin(), f.angles_deg.end(), 180.0);
+    EXPECT_NE(back, f.angles_deg.end());
+    back_lost.amplitudes[0][static_cast<std::size_t>(back - f.angles_deg.begin())] = 0;
     return {
+        phase_case("phase", f, true, false),
+        phase_case("phase without data at an angle", back_lost, true, true),
+        phase_case("phase without a fit", back_lost, false, true),
         overlay_case("overlay", f),
         overlay_case("two columns", many),
         {"comparison",
@@ -334,18 +369,47 @@ std::vector<LegendCase> legend_cases(const ComplexAmplitudeFile& f) {
     };
 }
 
+double characters(const std::string& words) {
+    double n = 0;
+    for (const char c : words) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// An entry on a line where the kit puts it: the first at the frame's left
+// edge, 8 px above the foot of the document; each other on the same
+// baseline after the one before: its swatch of 26 px, the gap of 6, its
+// words at 0.59 em a character and 14 px more.
+void check_line_place(const LegendCase& k, const LegendRead& l, std::size_t i) {
+    const LegendRow& r = l.rows[i];
+    if (i == 0) {
+        const std::string frame = "fill=\"none\" stroke=\"#333333\"";
+        EXPECT_NEAR(r.label_x - 32,
+                    std::stod(plot_test::attribute(k.svg, frame, "x").value_or("nan")), 1e-9);
+        EXPECT_NEAR(r.y, attribute_number(k.svg, "height") - 8, 1e-9);
+        return;
+    }
+    const LegendRow& p = l.rows[i - 1];
+    EXPECT_NEAR(r.y, p.y, 1e-9) << "one baseline";
+    EXPECT_NEAR(r.label_x - p.label_x, 26 + 6 + 0.59 * k.word_size * characters(p.words) + 14,
+                0.011); // two positions, each to two decimals
+}
+
 // Row i where the kit puts it: inside the document (the words at most
-// 0.65 em a character), at the layout's distance from the row before,
-// half a row more when set apart, or at the top of the next column; its
-// marker on the swatch's middle.
+// 0.65 em a character), in the plot's size of words, at the layout's
+// distance from the row before, half a row more when set apart, or at the
+// top of the next column, or beside the one before on a line; its marker
+// on the swatch's middle.
 void check_row_place(const LegendCase& k, const LegendRead& l, std::size_t i) {
     const LegendRow& r = l.rows[i];
     const double x = r.label_x - 32, swatch_y = r.y - 4;
     EXPECT_GE(x, 0);
-    EXPECT_LE(r.label_x + 0.65 * 12 * static_cast<double>(r.words.size()),
+    EXPECT_LE(r.label_x + 0.65 * k.word_size * characters(r.words),
               attribute_number(k.svg, "width"));
     EXPECT_LE(r.y + 4, attribute_number(k.svg, "height"));
-    if (i > 0) {
+    EXPECT_EQ(r.size, k.word_size);
+    if (k.one_line) {
+        check_line_place(k, l, i);
+    } else if (i > 0) {
         const LegendRow& p = l.rows[i - 1];
         if (r.label_x == p.label_x) {
             EXPECT_NEAR(r.y - p.y, (i == k.set_apart ? 1.5 : 1) * k.row, 1e-9);
@@ -358,7 +422,7 @@ void check_row_place(const LegendCase& k, const LegendRead& l, std::size_t i) {
     if (r.marker.rfind("<circle", 0) == 0) {
         EXPECT_NEAR(attribute_number(r.marker, "cx"), x + 13, 1e-9);
         EXPECT_NEAR(attribute_number(r.marker, "cy"), swatch_y, 1e-9);
-    } else if (!r.marker.empty()) {
+    } else if (r.marker.rfind("<path", 0) == 0) {
         EXPECT_NE(r.marker.find("d=\"M" + kolva_plot::svg::num(x + 8) + " " +
                                 kolva_plot::svg::num(swatch_y - 5) + " l10 10"),
                   std::string::npos)
@@ -366,9 +430,28 @@ void check_row_place(const LegendCase& k, const LegendRead& l, std::size_t i) {
     }
 }
 
+// An area's swatch: a box 26 px long ending 6 px before the words and 12 px
+// high about the middle of the letters, in the area's fill, with no stroke.
+void check_area_swatch(const LegendCase& k, const LegendRow& r, const std::string& area) {
+    const double x = r.label_x - 32, swatch_y = r.y - 4;
+    EXPECT_TRUE(r.swatch.empty()) << "an area has no stroke";
+    EXPECT_NEAR(attribute_number(r.marker, "x"), x, 1e-9);
+    EXPECT_NEAR(attribute_number(r.marker, "width"), 26, 1e-9);
+    EXPECT_NEAR(attribute_number(r.marker, "y"), swatch_y - 6, 1e-9);
+    EXPECT_NEAR(attribute_number(r.marker, "height"), 12, 1e-9);
+    ASSERT_NE(k.svg.find(area), std::string::npos) << area;
+    EXPECT_EQ(plot_test::attribute(r.marker, "<rect", "fill"),
+              plot_test::attribute(k.svg, area, "fill"));
+}
+
 // Row i's swatch: 26 px ending 6 px before the words, 4 px above their
-// baseline, in its curve's stroke; a mark has its marker alone.
+// baseline, in its curve's stroke; a mark has its marker alone; an area
+// its box.
 void check_row_stroke(const LegendCase& k, const LegendRow& r, const std::string& curve) {
+    if (r.marker.rfind("<rect", 0) == 0) {
+        check_area_swatch(k, r, curve);
+        return;
+    }
     if (curve.empty()) {
         EXPECT_TRUE(r.swatch.empty()) << "a mark has no swatch";
         EXPECT_FALSE(r.marker.empty()) << "a mark shows its mark";

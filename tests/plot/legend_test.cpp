@@ -3,6 +3,7 @@
 // entry.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,7 @@
 namespace {
 
 using kolva_plot::LegendEntry;
+using kolva_plot::LegendFlow;
 using kolva_plot::LegendPlace;
 using kolva_plot::Marker;
 namespace legend = kolva_plot::legend;
@@ -75,6 +77,65 @@ TEST(Legend, RowsStandWhereThePlaceAndTheKitsMeasuresPutThem) {
     }
 }
 
+// Entries on a line, all on the place's baseline: each entry's swatch
+// starts 14 px after the words of the one before, taken as 0.59 em a
+// character (at 11 px 6.49 px, at 12 px 7.08, at 10 px 5.9), after that
+// entry's swatch of 26 px and gap of 6; a degree sign is one character
+// though two bytes. A line has no rows to set an entry apart from, nor
+// columns to break into. Numbers worked by hand.
+TEST(Legend, OnALineEachEntryStandsAfterTheWordsOfTheOneBefore) {
+    struct Case {
+        const char* what;
+        LegendPlace place;
+        std::vector<std::string> words;
+        std::vector<double> want_x; // each swatch's left end
+        bool set_apart = false;     // every entry but the first
+    };
+    const LegendPlace phase{.x = 78, .y = 462, .word_size = 11, .flow = LegendFlow::line};
+    const Case cases[] = {
+        {"under a phase plot",
+         phase,
+         {"measured", "phase-centre fit", "main lobe (within 10 dB of the peak)", "no data"},
+         // 78 + 46 + 8 * 6.49; + 46 + 16 * 6.49; + 46 + 36 * 6.49
+         {78, 175.92, 325.76, 605.40}},
+        {"degrees at 12 px",
+         {.x = 60, .y = 100, .word_size = 12, .flow = LegendFlow::line},
+         {"0\u00B0", "90\u00B0", "A&B"},
+         {60, 120.16, 187.40}}, // 60 + 46 + 2 * 7.08; + 46 + 3 * 7.08
+        {"neither set apart nor in columns",
+         {.x = 0,
+          .y = 50,
+          .row = 20,
+          .rows_per_column = 1,
+          .column = 300,
+          .word_size = 10,
+          .flow = LegendFlow::line},
+         {"ab", "cd", "e"},
+         {0, 57.8, 115.6}, // 46 + 2 * 5.9; + 46 + 2 * 5.9
+         true},
+        {"no entries", phase, {}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<LegendEntry> entries;
+        for (const std::string& w : k.words) {
+            LegendEntry e{w, "#000000"};
+            e.set_apart = k.set_apart && !entries.empty();
+            entries.push_back(e);
+        }
+        const auto rows = kolva_plot::legend_rows(k.place, entries);
+        ASSERT_EQ(rows.size(), k.want_x.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(rows[i].x, k.want_x[i], 1e-9);
+            EXPECT_DOUBLE_EQ(rows[i].y, k.place.y);
+            EXPECT_DOUBLE_EQ(rows[i].swatch_y, k.place.y - legend::rise);
+            EXPECT_NEAR(rows[i].marker_x, k.want_x[i] + legend::swatch / 2, 1e-9);
+            EXPECT_NEAR(rows[i].label_x, k.want_x[i] + legend::swatch + legend::label_gap, 1e-9);
+        }
+    }
+}
+
 // One legend of every kind of entry, element by element: the heading 20 px
 // above the first baseline; a swatch 26 px long 4 px above its baseline in
 // its colour, width and dash; a dot, an open dot or a cross of 10 px on
@@ -111,6 +172,36 @@ TEST(Legend, DrawsEachEntrysStrokeMarkerAndWords) {
     EXPECT_NE(svg.find(want), std::string::npos) << svg;
 }
 
+// A legend on one line in 11 px words, as under the phase plot: a stroke, an
+// area and a cross. The area is a box the swatch's 26 px long and 12 px
+// high, 6 px above and below the swatch's line, in the entry's colour and
+// without a stroke. From 78: the next entry at 78 + 46 + 8 * 6.49 = 175.92,
+// the one after at 175.92 + 46 + 4 * 6.49 = 247.88, its cross from 13 - 5 px
+// after that.
+TEST(Legend, DrawsALineWithAnAreaInSmallerWords) {
+    kolva_plot::svg::Document doc(720, 470, "t");
+    const std::vector<LegendEntry> entries = {
+        {"measured", "#1f4e9c", 1.5},
+        {"lobe", "#fbe3e3", 0, "", Marker::area},
+        {"no data", "#888888", 0, "", Marker::cross},
+    };
+    kolva_plot::draw_legend(doc, {.x = 78, .y = 462, .word_size = 11, .flow = LegendFlow::line},
+                            entries);
+    const std::string svg = doc.finish();
+    const std::string want =
+        "<g class=\"legend\">\n"
+        "<line x1=\"78.00\" y1=\"458.00\" x2=\"104.00\" y2=\"458.00\" stroke=\"#1f4e9c\" "
+        "stroke-width=\"1.50\"/>\n"
+        "<text x=\"110.00\" y=\"462.00\" font-size=\"11\" fill=\"#222222\">measured</text>\n"
+        "<rect x=\"175.92\" y=\"452.00\" width=\"26.00\" height=\"12.00\" fill=\"#fbe3e3\"/>\n"
+        "<text x=\"207.92\" y=\"462.00\" font-size=\"11\" fill=\"#222222\">lobe</text>\n"
+        "<path d=\"M255.88 453.00 l10 10 m0 -10 l-10 10\" stroke=\"#888888\" "
+        "stroke-width=\"2.5\"/>\n"
+        "<text x=\"279.88\" y=\"462.00\" font-size=\"11\" fill=\"#222222\">no data</text>\n"
+        "</g>\n";
+    EXPECT_NE(svg.find(want), std::string::npos) << svg;
+}
+
 // Without a heading the group opens on the first swatch; words are escaped
 // as every text of the SVG is.
 TEST(Legend, NoHeadingAndEscapedWords) {
@@ -132,7 +223,9 @@ const char chromium[] = "/usr/bin/chromium";
 
 // Each plot inline in a page, and a script that measures, as the browser
 // lays the text out, each legend's box: inside the plot's document, and
-// clear of the chart's frame or of the polar plot's 0 dB ring.
+// clear of the chart's frame or of the polar plot's 0 dB ring; and each of
+// its words clear of every other element of the legend, so that on a line
+// the estimate of their width leaves them short of the next swatch.
 const char measure_script[] = R"(<script>
 window.addEventListener('load', () => {
   const out = [];
@@ -148,8 +241,13 @@ window.addEventListener('load', () => {
                    l.y + l.height <= vb.height;
     const clear = l.x >= p.x + p.width || l.y >= p.y + p.height ||
                   l.x + l.width <= p.x || l.y + l.height <= p.y;
+    const apart = (a, b) => a.x >= b.x + b.width || a.y >= b.y + b.height ||
+                            a.x + a.width <= b.x || a.y + a.height <= b.y;
+    const parts = [...legends[0].children];
+    const words = parts.every(t => t.tagName !== 'text' ||
+                                   parts.every(o => o === t || apart(t.getBBox(), o.getBBox())));
     out.push(fig.dataset.plot + ':' + legends.length + (inside ? ' inside' : ' outside') +
-             (clear ? ' clear' : ' over'));
+             (clear ? ' clear' : ' over') + (words ? ' apart' : ' touching'));
   }
   const d = document.createElement('div');
   d.id = 'check';
@@ -159,7 +257,9 @@ window.addEventListener('load', () => {
 </script>)";
 
 // The example's plots with a legend, as a browser draws them: each has one,
-// inside its document and clear of what it explains.
+// inside its document and clear of what it explains, its words clear of
+// its other entries. The phase plots with all four entries on their line
+// too, an angle without data making the fourth.
 TEST(Legend, InABrowserInsideItsPlotAndClearOfIt) {
     if (!std::filesystem::exists(chromium)) GTEST_SKIP() << chromium << " is not installed";
     std::string error;
@@ -175,11 +275,23 @@ TEST(Legend, InABrowserInsideItsPlotAndClearOfIt) {
         {"height-gain", kolva_plot::height_gain_svg(f, 0, -40)},
     };
     for (auto& p : kolva_plot::figure_plots(f, figures)) plots.emplace_back(p.name, p.svg);
+    kolva_plot::ComplexAmplitudeFile back_lost = f; // no data behind the dipole
+    const auto back = std::find(f.angles_deg.begin(), f.angles_deg.end(), 180.0);
+    ASSERT_NE(back, f.angles_deg.end());
+    for (auto& level : back_lost.amplitudes)
+        level[static_cast<std::size_t>(back - f.angles_deg.begin())] = 0;
+    const auto lost_figures = kolva_plot::file_figures(back_lost);
+    for (std::size_t j = 0; j < f.frequencies_mhz.size(); ++j) {
+        plots.emplace_back(kolva_plot::phase_file_name(f, j),
+                           kolva_plot::phase_svg(f, j, figures[j]));
+        plots.emplace_back("no data " + kolva_plot::phase_file_name(f, j),
+                           kolva_plot::phase_svg(back_lost, j, lost_figures[j]));
+    }
     std::string page = "<!DOCTYPE html><html><body>\n";
     std::string want;
     for (const auto& [name, svg] : plots) {
         page += "<div data-plot=\"" + name + "\">" + svg.substr(svg.find("<svg")) + "</div>\n";
-        want += (want.empty() ? "" : "|") + name + ":1 inside clear";
+        want += (want.empty() ? "" : "|") + name + ":1 inside clear apart";
     }
     page += std::string(measure_script) + "</body></html>\n";
     e2e::TempDir dir;
