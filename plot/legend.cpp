@@ -1,6 +1,7 @@
 #include "plot/legend.hpp"
 
 #include "plot/chart.hpp"
+#include "plot/text.hpp"
 
 namespace kolva_plot {
 
@@ -27,9 +28,7 @@ std::vector<LegendRow> column_rows(const LegendPlace& place,
 // The width the words take at `size` pixels, counted in characters (not in
 // the bytes of their UTF-8).
 double words_width(std::string_view words, int size) {
-    std::size_t characters = 0;
-    for (const char c : words) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return legend::letter_width * size * static_cast<double>(characters);
+    return legend::letter_width * size * static_cast<double>(utf8_characters(words));
 }
 
 // Entries side by side on the place's baseline, each after the words of the

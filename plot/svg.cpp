@@ -11,8 +11,7 @@ std::string num(double value) {
 }
 
 std::string title_attributes(std::string_view title, double x, double width) {
-    std::size_t characters = 0;
-    for (const char c : title) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    const std::size_t characters = utf8_characters(title);
     // Capitals and digits of a bold face are about 0.7 of the size wide.
     const double room = 2 * std::min(x, width - x) - 24;
     const double size = std::min(19.0, room / (0.72 * static_cast<double>(characters)));

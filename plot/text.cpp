@@ -249,12 +249,15 @@ std::string xml_text(std::string_view text) {
     return s;
 }
 
+std::size_t utf8_characters(std::string_view text) {
+    std::size_t n = 0;
+    // Every byte but a continuation byte (10xxxxxx) begins a character.
+    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
 std::vector<std::string> wrap_words(std::string_view text, std::size_t columns) {
-    const auto length = [](std::string_view t) {
-        std::size_t n = 0;
-        for (const char c : t) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        return n;
-    };
+    const auto length = utf8_characters;
     std::vector<std::string> lines;
     std::string line;
     for (std::size_t at = 0; at < text.size();) {

@@ -26,6 +26,10 @@ std::string angle_text(double degrees, int decimals);
 // and a trailing point: 140.0 gives "140", 0.25 gives "0.25".
 std::string short_decimal(double value);
 
+// The characters of UTF-8 text (not its bytes): what a line of it takes on
+// a page or in a plot.
+std::size_t utf8_characters(std::string_view text);
+
 // The words of `text` in lines of at most `columns` characters (counted as
 // UTF-8 characters), broken at blanks; a longer word stands alone.
 std::vector<std::string> wrap_words(std::string_view text, std::size_t columns);
