@@ -66,6 +66,12 @@ bool under_wine();
 // prefix (its exit status, -1 when it did not exit).
 std::string windows_path(const std::string& host_path);
 int run_windows_command(const std::vector<std::string>& command);
+// The same with its standard output taken (its input the null device).
+struct WindowsRun {
+    int status = -1;
+    std::string output;
+};
+WindowsRun run_windows_program(const std::vector<std::string>& command);
 // The Wine loader and the test's Wine prefix.
 const char* wine_loader();
 std::string wine_prefix();
