@@ -48,6 +48,7 @@
 // One replacement at a time per process. Not thread-safe.
 #pragma once
 
+#include <cstring>
 #include <string_view>
 #include <sys/types.h>
 
@@ -117,14 +118,48 @@ public:
 
 private:
     void release() noexcept;
+    // Keeps the name of the entry replaced; false when it is empty or longer
+    // than a directory entry may be.
+    bool keep_name(std::string_view name) noexcept;
 
-    int dir_fd_ = -1;
+    int dir_fd_ = -1; // the directory's own descriptor (POSIX; -1 on Windows)
     int fd_ = -1;
     bool in_place_ = false;
     bool existed_ = false;
-    bool unnamed_ = false; // O_TMPFILE: no name until commit
+    bool unnamed_ = false; // O_TMPFILE (POSIX): no name until commit
     char name_[256] = {};  // the entry replaced
 };
+
+// Every host holds the same state, so a replacement changes hands in one way.
+inline Replacement::~Replacement() {
+    discard();
+}
+
+inline Replacement::Replacement(Replacement&& other) noexcept {
+    *this = static_cast<Replacement&&>(other);
+}
+
+inline Replacement& Replacement::operator=(Replacement&& other) noexcept {
+    if (this != &other) {
+        discard();
+        dir_fd_ = other.dir_fd_;
+        fd_ = other.fd_;
+        in_place_ = other.in_place_;
+        existed_ = other.existed_;
+        unnamed_ = other.unnamed_;
+        std::memcpy(name_, other.name_, sizeof name_);
+        other.dir_fd_ = -1;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+inline bool Replacement::keep_name(std::string_view name) noexcept {
+    if (name.empty() || name.size() >= sizeof name_) return false;
+    std::memcpy(name_, name.data(), name.size());
+    name_[name.size()] = '\0';
+    return true;
+}
 
 // For the handlers of termination signals: removes the hidden temporary of
 // the replacement under way, if it has a name. Async-signal-safe.

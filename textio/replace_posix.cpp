@@ -77,30 +77,92 @@ int link_unnamed(int fd, int dir_fd, const char* name) {
     return linkat(fd, "", dir_fd, name, AT_EMPTY_PATH);
 }
 
-} // namespace
+// What stands under the name, as far as the replacement must know it.
+enum class Standing { absent, link, regular, device, read_only, failed };
 
-Replacement::~Replacement() {
-    discard();
+struct OldEntry {
+    Standing standing = Standing::absent;
+    struct stat st {};
+    int error = 0; // the cause, when failed
+};
+
+OldEntry failed_entry(int cause) {
+    OldEntry entry;
+    entry.standing = Standing::failed;
+    entry.error = cause;
+    return entry;
 }
 
-Replacement::Replacement(Replacement&& other) noexcept {
-    *this = static_cast<Replacement&&>(other);
-}
-
-Replacement& Replacement::operator=(Replacement&& other) noexcept {
-    if (this != &other) {
-        discard();
-        dir_fd_ = other.dir_fd_;
-        fd_ = other.fd_;
-        in_place_ = other.in_place_;
-        existed_ = other.existed_;
-        unnamed_ = other.unnamed_;
-        std::memcpy(name_, other.name_, sizeof name_);
-        other.dir_fd_ = -1;
-        other.fd_ = -1;
+// Looks at the entry itself, never through a link.
+OldEntry look_at_entry(int dir_fd, const char* name) {
+    OldEntry entry;
+    if (fstatat(dir_fd, name, &entry.st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return failed_entry(errno);
+        return entry;
     }
-    return *this;
+    const mode_t mode = entry.st.st_mode;
+    if (S_ISDIR(mode)) return failed_entry(EISDIR);
+    if (S_ISCHR(mode)) {
+        entry.standing = Standing::device;
+    } else if (S_ISLNK(mode)) {
+        entry.standing = Standing::link;
+    } else if (!S_ISREG(mode)) {
+        return failed_entry(ENXIO);
+    } else if ((mode & 0222) == 0) {
+        // The DOS read-only attribute: no write bit protects a data set
+        // even from the superuser.
+        entry.standing = Standing::read_only;
+    } else if (faccessat(dir_fd, name, W_OK, AT_EACCESS) != 0) {
+        const int e = errno;
+        if (e != EACCES && e != EPERM && e != EROFS) return failed_entry(e);
+        entry.standing = Standing::read_only;
+    } else {
+        entry.standing = Standing::regular;
+    }
+    return entry;
 }
+
+// The new content's file in dir_fd, locked so that the sweep of another run
+// sees it live: unnamed where the file system offers that (`unnamed` is set),
+// else under a hidden name. Its descriptor, or -1 with the cause in errno.
+int create_temporary(int dir_fd, bool& unnamed) {
+    const int fd = openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    unnamed = fd >= 0;
+    if (fd >= 0) {
+        // Held before the file has a name, so no sweep can take it. Where
+        // the file system has no locks, no sweep can take one either.
+        (void)flock(fd, LOCK_EX | LOCK_NB);
+        return fd;
+    }
+    // EOPNOTSUPP, or EISDIR from a kernel that does not know the flag: a
+    // hidden name instead.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+    return create_named(dir_fd, [](int d, const char* n) {
+        const int named = openat(d, n, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        // The lock that tells the sweep of another run this one lives,
+        // taken before any sweep can see the name (Birth).
+        if (named >= 0) (void)flock(named, LOCK_EX | LOCK_NB);
+        return named;
+    });
+}
+
+// The new file takes the old one's owner and group where the process may
+// give them, and its permission bits. 0, or the cause.
+int take_owner_and_mode(int fd, const struct stat& old) {
+    if (old.st_uid != geteuid() || old.st_gid != getegid()) {
+        // Only the superuser may give a file away; anyone else keeps it.
+        (void)!fchown(fd, old.st_uid, old.st_gid);
+    }
+    // A DOS medium gives every file the same bits and refuses to change
+    // them (EPERM): the new file has the old one's bits already.
+    const mode_t mode = old.st_mode & 0777;
+    struct stat now {};
+    if (fstat(fd, &now) == 0 && (now.st_mode & 0777) == mode) return 0;
+    if (fchmod(fd, mode) == 0 || errno == EPERM || errno == EOPNOTSUPP) return 0;
+    return errno;
+}
+
+} // namespace
 
 void Replacement::release() noexcept {
     if (fd_ >= 0) close(fd_);
@@ -138,13 +200,10 @@ Replacement::Start Replacement::begin(HeldDirectory directory, std::string_view,
                                       const Leftovers* leftovers) {
     discard();
     error = 0;
-    if (name.empty() || name.size() >= sizeof name_) {
+    if (!keep_name(name)) {
         error = ENAMETOOLONG;
         return Start::failed;
     }
-    std::memcpy(name_, name.data(), name.size());
-    name_[name.size()] = '\0';
-
     dir_fd_ = fcntl(directory, F_DUPFD_CLOEXEC, 0);
     if (dir_fd_ < 0) {
         error = errno;
@@ -155,41 +214,25 @@ Replacement::Start Replacement::begin(HeldDirectory directory, std::string_view,
         error = cause;
         return Start::failed;
     };
-
-    mode_t mode = 0666; // a new file: less the umask, as the create applies it
-    bool keep_mode = false;
-    struct stat old {};
-    if (fstatat(dir_fd_, name_, &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    const OldEntry old = look_at_entry(dir_fd_, name_);
+    switch (old.standing) {
+    case Standing::failed:
+        return fail(old.error);
+    case Standing::read_only:
+        release();
+        return Start::read_only;
+    case Standing::device:
         existed_ = true;
-        if (S_ISDIR(old.st_mode)) return fail(EISDIR);
-        if (S_ISCHR(old.st_mode)) {
-            fd_ = openat(dir_fd_, name_, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-            if (fd_ < 0) return fail(errno);
-            in_place_ = true;
-            return Start::ready;
-        }
-        if (S_ISREG(old.st_mode)) {
-            // The DOS read-only attribute: no write bit protects a data set
-            // even from the superuser.
-            if ((old.st_mode & 0222) == 0) {
-                release();
-                return Start::read_only;
-            }
-            if (faccessat(dir_fd_, name_, W_OK, AT_EACCESS) != 0) {
-                const int e = errno;
-                if (e == EACCES || e == EPERM || e == EROFS) {
-                    release();
-                    return Start::read_only;
-                }
-                return fail(e);
-            }
-            mode = old.st_mode & 0777;
-            keep_mode = true;
-        } else if (!S_ISLNK(old.st_mode)) {
-            return fail(ENXIO);
-        }
-    } else if (errno != ENOENT) {
-        return fail(errno);
+        fd_ = openat(dir_fd_, name_, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+        if (fd_ < 0) return fail(errno);
+        in_place_ = true;
+        return Start::ready;
+    case Standing::absent:
+        break;
+    case Standing::link:
+    case Standing::regular:
+        existed_ = true;
+        break;
     }
 
     if (leftovers == nullptr) {
@@ -197,40 +240,14 @@ Replacement::Start Replacement::begin(HeldDirectory directory, std::string_view,
     } else {
         sweep_named(dir_fd_, leftovers->names, leftovers->count);
     }
-    fd_ = openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    unnamed_ = fd_ >= 0;
-    if (fd_ < 0) {
-        // EOPNOTSUPP, or EISDIR from a kernel that does not know the flag:
-        // a hidden name instead.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(errno);
-        fd_ = create_named(dir_fd_, [](int d, const char* n) {
-            const int fd = openat(d, n, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-            // The lock that tells the sweep of another run this one lives,
-            // taken before any sweep can see the name (Birth).
-            if (fd >= 0) (void)flock(fd, LOCK_EX | LOCK_NB);
-            return fd;
-        });
-        if (fd_ < 0) return fail(errno);
-    } else {
-        // Held before the file has a name, so no sweep can take it. Where
-        // the file system has no locks, no sweep can take one either.
-        (void)flock(fd_, LOCK_EX | LOCK_NB);
-    }
-    if (keep_mode) {
-        if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-            // Only the superuser may give a file away; anyone else keeps it.
-            (void)!fchown(fd_, old.st_uid, old.st_gid);
-        }
-        // A DOS medium gives every file the same bits and refuses to change
-        // them (EPERM): the new file has the old one's bits already.
-        struct stat now {};
-        if (fstat(fd_, &now) != 0 || (now.st_mode & 0777) != mode) {
-            if (fchmod(fd_, mode) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
-                const int e = errno;
-                discard();
-                error = e;
-                return Start::failed;
-            }
+    fd_ = create_temporary(dir_fd_, unnamed_);
+    if (fd_ < 0) return fail(errno);
+    if (old.standing == Standing::regular) {
+        const int e = take_owner_and_mode(fd_, old.st);
+        if (e != 0) {
+            discard();
+            error = e;
+            return Start::failed;
         }
     }
     return Start::ready;

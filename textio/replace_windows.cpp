@@ -37,27 +37,91 @@ HANDLE handle_of(int fd) {
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-} // namespace
+// What stands under the name, as far as the replacement must know it.
+struct OldEntry {
+    enum class Kind { absent, entry, device, read_only, failed } kind = Kind::absent;
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL; // the new file's
+    HANDLE device = INVALID_HANDLE_VALUE;     // open for writing, when a device
+    int error = 0;                            // the cause, when failed
+};
 
-Replacement::~Replacement() {
-    discard();
+OldEntry entry_of(OldEntry::Kind kind, int error = 0) {
+    OldEntry entry;
+    entry.kind = kind;
+    entry.error = error;
+    return entry;
 }
 
-Replacement::Replacement(Replacement&& other) noexcept {
-    *this = static_cast<Replacement&&>(other);
-}
-
-Replacement& Replacement::operator=(Replacement&& other) noexcept {
-    if (this != &other) {
-        discard();
-        fd_ = other.fd_;
-        in_place_ = other.in_place_;
-        existed_ = other.existed_;
-        std::memcpy(name_, other.name_, sizeof name_);
-        other.fd_ = -1;
+// Opens the old file for writing, as the replacement would write it, to see
+// what it is: a file on the disk (the new one keeps its hidden, system and
+// archive marks) or a device.
+OldEntry open_old_file(const char* path, DWORD attributes) {
+    const HANDLE old = CreateFileA(path, GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (old == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        if (e == ERROR_ACCESS_DENIED || e == ERROR_WRITE_PROTECT)
+            return entry_of(OldEntry::Kind::read_only);
+        return entry_of(OldEntry::Kind::failed, errno_of_windows_error(e));
     }
-    return *this;
+    switch (GetFileType(old)) {
+    case FILE_TYPE_DISK: {
+        CloseHandle(old);
+        OldEntry entry = entry_of(OldEntry::Kind::entry);
+        const DWORD marks =
+            attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+        if (marks != 0) entry.attributes = marks;
+        return entry;
+    }
+    case FILE_TYPE_CHAR: {
+        // A device takes the records as they come, in place.
+        OldEntry entry = entry_of(OldEntry::Kind::device);
+        entry.device = old;
+        return entry;
+    }
+    default:
+        CloseHandle(old);
+        return entry_of(OldEntry::Kind::failed, ENXIO);
+    }
 }
+
+OldEntry look_at_entry(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD e = GetLastError();
+        if (e == ERROR_FILE_NOT_FOUND) return entry_of(OldEntry::Kind::absent);
+        return entry_of(OldEntry::Kind::failed, errno_of_windows_error(e));
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return entry_of(OldEntry::Kind::failed, EISDIR);
+    // A link is replaced as an entry; its target is never opened.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return entry_of(OldEntry::Kind::entry);
+    // The read-only attribute protects a data set.
+    if (attributes & FILE_ATTRIBUTE_READONLY) return entry_of(OldEntry::Kind::read_only);
+    return open_old_file(path, attributes);
+}
+
+// A hidden temporary behind the directory's `length` characters in
+// g_temporary, created exclusively and known to the close handler before it
+// exists. Its handle, or INVALID_HANDLE_VALUE with the cause in `error`.
+HANDLE create_temporary(std::size_t length, DWORD attributes, int& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        make_temp_name(g_temporary + length);
+        g_named = 1;
+        const HANDLE h = CreateFileA(g_temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                     CREATE_NEW, attributes, nullptr);
+        if (h != INVALID_HANDLE_VALUE) return h;
+        g_named = 0;
+        const DWORD e = GetLastError();
+        if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) {
+            error = errno_of_windows_error(e);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    error = EEXIST;
+    return INVALID_HANDLE_VALUE;
+}
+
+} // namespace
 
 void Replacement::release() noexcept {
     if (fd_ >= 0) _close(fd_);
@@ -78,97 +142,44 @@ Replacement::Start Replacement::begin(std::string_view directory, std::string_vi
     discard();
     error = 0;
     const std::size_t room = sizeof g_target - temp_size;
-    if (directory.size() + name.size() >= room || name.empty() || name.size() >= sizeof name_) {
+    if (directory.size() + name.size() >= room || !keep_name(name)) {
         error = ENAMETOOLONG;
         return Start::failed;
     }
-    std::memcpy(name_, name.data(), name.size());
-    name_[name.size()] = '\0';
     std::memcpy(g_target, directory.data(), directory.size());
     std::memcpy(g_target + directory.size(), name.data(), name.size());
     g_target[directory.size() + name.size()] = '\0';
 
-    DWORD keep_attributes = FILE_ATTRIBUTE_NORMAL;
-    const DWORD attributes = GetFileAttributesA(g_target);
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
+    const OldEntry old = look_at_entry(g_target);
+    switch (old.kind) {
+    case OldEntry::Kind::failed:
+        error = old.error;
+        return Start::failed;
+    case OldEntry::Kind::read_only:
+        return Start::read_only;
+    case OldEntry::Kind::device:
+        fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(old.device), _O_WRONLY | _O_BINARY);
+        if (fd_ < 0) {
+            CloseHandle(old.device);
+            error = EMFILE;
+            return Start::failed;
+        }
         existed_ = true;
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            release();
-            error = EISDIR;
-            return Start::failed;
-        }
-        // A link is replaced as an entry; its target is never opened.
-        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            // The read-only attribute protects a data set.
-            if (attributes & FILE_ATTRIBUTE_READONLY) {
-                release();
-                return Start::read_only;
-            }
-            const HANDLE old = CreateFileA(g_target, GENERIC_WRITE, share_all, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (old == INVALID_HANDLE_VALUE) {
-                const DWORD e = GetLastError();
-                release();
-                if (e == ERROR_ACCESS_DENIED || e == ERROR_WRITE_PROTECT) return Start::read_only;
-                error = errno_of_windows_error(e);
-                return Start::failed;
-            }
-            switch (GetFileType(old)) {
-            case FILE_TYPE_DISK:
-                CloseHandle(old);
-                // The new file keeps the old one's hidden, system and archive marks.
-                keep_attributes = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                                FILE_ATTRIBUTE_ARCHIVE);
-                if (keep_attributes == 0) keep_attributes = FILE_ATTRIBUTE_NORMAL;
-                break;
-            case FILE_TYPE_CHAR:
-                // A device takes the records as they come, in place.
-                fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(old), _O_WRONLY | _O_BINARY);
-                if (fd_ < 0) {
-                    CloseHandle(old);
-                    error = EMFILE;
-                    return Start::failed;
-                }
-                in_place_ = true;
-                return Start::ready;
-            default:
-                CloseHandle(old);
-                release();
-                error = ENXIO;
-                return Start::failed;
-            }
-        }
-    } else {
-        const DWORD e = GetLastError();
-        if (e != ERROR_FILE_NOT_FOUND) {
-            release();
-            error = errno_of_windows_error(e);
-            return Start::failed;
-        }
+        in_place_ = true;
+        return Start::ready;
+    case OldEntry::Kind::entry:
+        existed_ = true;
+        break;
+    case OldEntry::Kind::absent:
+        break;
     }
 
     std::memcpy(g_temporary, directory.data(), directory.size());
     g_temporary[directory.size()] = '\0';
     sweep_stale(g_temporary);
-    HANDLE h = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-        make_temp_name(g_temporary + directory.size());
-        g_named = 1;
-        h = CreateFileA(g_temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                        keep_attributes, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            g_named = 0;
-            const DWORD e = GetLastError();
-            if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) {
-                release();
-                error = errno_of_windows_error(e);
-                return Start::failed;
-            }
-        }
-    }
+    const HANDLE h = create_temporary(directory.size(), old.attributes, error);
     if (h == INVALID_HANDLE_VALUE) {
         release();
-        error = EEXIST;
         return Start::failed;
     }
     fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);

@@ -188,8 +188,9 @@ TEST(e2eOutputFile, DirectoryInPlaceOfTheFileIsReported) {
     const auto run = run_kolva(t.path(), "ANT\n");
     const std::string upto = console_before_output();
     ASSERT_EQ(run.console.substr(0, upto.size()), upto);
+    // The cause in the same words on every host.
     EXPECT_TRUE(e2e::is_error_report(run.console.substr(upto.size()),
-                                     R"(\*ERR\* IO-09 system file error - [^\r\n]+)",
+                                     R"(\*ERR\* IO-09 system file error - Is a directory)",
                                      "cmplxamp.cpp", 27))
         << run.console.substr(upto.size());
     EXPECT_EQ(run.exit_status, 0);

@@ -182,60 +182,63 @@ struct Pending {
     std::string path; // of an open
 };
 
-Pending on_entry(const __ptrace_syscall_info& info) {
-    Pending p;
+// An open: the exit learns the descriptor and the path; an exclusive create
+// and an unnamed file are counted calls of their own.
+std::string open_call(const __ptrace_syscall_info& info, Pending& p) {
     const auto& a = info.entry.args;
-    std::string call;
+    const bool at = info.entry.nr == SYS_openat;
+    const auto flags = static_cast<long>(at ? a[2] : a[1]);
+    p.open = true;
+    p.for_writing = (flags & O_ACCMODE) != O_RDONLY;
+    p.path = string_at(at ? a[1] : a[0]);
+    if ((flags & O_TMPFILE) == O_TMPFILE) return "tmpfile";
+    if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) return "create";
+    return "";
+}
+
+// The name of the call as KOLVA_FAULT counts it, or "" for one it does not
+// count; a call whose log line names its arguments is logged here.
+std::string counted_call(const __ptrace_syscall_info& info, Pending& p) {
+    const auto& a = info.entry.args;
     switch (info.entry.nr) {
     case SYS_write:
-        if (writable(a[0])) call = "write";
-        break;
-    case SYS_close:
-        if (writable(a[0])) call = "close";
+        return writable(a[0]) ? "write" : "";
+    case SYS_close: {
+        const bool counted = writable(a[0]);
         if (a[0] < max_fd) g_writable[a[0]] = false;
-        break;
-    case SYS_read:
-        if (g_read_fd >= 0 && static_cast<long>(a[0]) == g_read_fd) call = "read";
-        break;
-    case SYS_open:
-    case SYS_openat: {
-        const bool at = info.entry.nr == SYS_openat;
-        const auto flags = static_cast<long>(at ? a[2] : a[1]);
-        p.open = true;
-        p.for_writing = (flags & O_ACCMODE) != O_RDONLY;
-        p.path = string_at(at ? a[1] : a[0]);
-        if ((flags & O_TMPFILE) == O_TMPFILE) {
-            call = "tmpfile";
-        } else if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
-            call = "create";
-        }
-        break;
+        return counted ? "close" : "";
     }
+    case SYS_read:
+        return g_read_fd >= 0 && static_cast<long>(a[0]) == g_read_fd ? "read" : "";
+    case SYS_open:
+    case SYS_openat:
+        return open_call(info, p);
     case SYS_fsync:
-        call = "fsync";
-        break;
+        return "fsync";
     case SYS_linkat:
         log_line("linkat " + string_at(a[3]));
-        call = "linkat";
-        break;
+        return "linkat";
     case SYS_renameat:
     case SYS_renameat2:
         log_line("renameat " + string_at(a[1]) + " " + string_at(a[3]));
-        call = "renameat";
-        break;
+        return "renameat";
     case SYS_unlinkat:
         log_line("unlinkat " + string_at(a[1]));
-        break;
+        return "";
     case SYS_fchmod: {
         char mode[16];
         std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(a[1]));
         log_line(std::string("fchmod ") + mode);
-        call = "fchmod";
-        break;
+        return "fchmod";
     }
     default:
-        break;
+        return "";
     }
+}
+
+Pending on_entry(const __ptrace_syscall_info& info) {
+    Pending p;
+    const std::string call = counted_call(info, p);
     if (call.empty()) return p;
     if (call != "linkat" && call != "renameat" && call != "fchmod") log_line(call);
     const int v = verdict(call.c_str(), p.pause_ms);
@@ -260,6 +263,118 @@ extern "C" void pass_on(int signal) {
     if (g_child > 0) ::kill(g_child, signal);
 }
 
+// The call's result at its exit: a failure decided at its entry, or an open
+// that names a descriptor; then the signal or pause that was to follow it.
+void on_exit(const __ptrace_syscall_info& info, const Pending& pending) {
+    if (pending.fail != 0) {
+        user_regs_struct regs{};
+        ptrace(PTRACE_GETREGS, g_current, nullptr, &regs);
+        regs.rax = static_cast<unsigned long long>(-static_cast<long long>(pending.fail));
+        ptrace(PTRACE_SETREGS, g_current, nullptr, &regs);
+    } else if (pending.open) {
+        opened(pending.path, info.exit.rval);
+        const long fd = info.exit.rval;
+        if (fd >= 0 && fd < max_fd) g_writable[fd] = pending.for_writing;
+    }
+    if (pending.signal != 0) ::kill(g_child, pending.signal);
+    if (pending.pause_ms > 0) ::usleep(static_cast<useconds_t>(pending.pause_ms) * 1000);
+}
+
+// A stop at the entry or the exit of a system call.
+void on_system_call(Pending& pending) {
+    __ptrace_syscall_info info{};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, g_current, sizeof info, &info) <= 0) return;
+    if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+        pending = on_entry(info);
+        if (pending.fail != 0) {
+            // The call is not made: its number becomes one that does not
+            // exist, and its result the errno.
+            user_regs_struct regs{};
+            ptrace(PTRACE_GETREGS, g_current, nullptr, &regs);
+            regs.orig_rax = static_cast<unsigned long long>(-1);
+            ptrace(PTRACE_SETREGS, g_current, nullptr, &regs);
+        }
+    } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
+        on_exit(info, pending);
+        pending = Pending{};
+    }
+}
+
+// The next stop of the program's first thread, or false when the wait
+// failed.
+bool wait_for_child(int& status) {
+    pid_t got;
+    while ((got = ::waitpid(g_child, &status, 0)) < 0 && errno == EINTR) {
+    }
+    return got == g_child;
+}
+
+// The next stop of any thread of the program: the thread, or -1.
+pid_t wait_for_thread(int& status) {
+    pid_t got;
+    while ((got = ::waitpid(-1, &status, __WALL)) < 0 && errno == EINTR) {
+    }
+    return got;
+}
+
+// Starts the program stopped for tracing; false when no child was made.
+bool start_program(char** argv, const sigset_t& original) {
+    const pid_t tracer = ::getpid();
+    g_child = ::fork();
+    if (g_child < 0) return false;
+    if (g_child > 0) return true;
+    // A tracer killed before it could take the program along (SIGKILL right
+    // after the start) takes it along this way.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != tracer) ::_exit(126);
+    // The program gets the signal dispositions, mask and limits the tracer
+    // was started with.
+    sigprocmask(SIG_SETMASK, &original, nullptr);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(126);
+    ::raise(SIGSTOP);
+    ::execv(argv[1], argv + 1);
+    ::_exit(127);
+}
+
+// Runs the traced program to its end, and ends as it does. Each thread
+// has its call in progress; a new thread's first stop is the tracer's own.
+int trace_program() {
+    int status = 0;
+    if (!wait_for_child(status)) return 126;
+    if (!WIFSTOPPED(status)) end_as(status);
+    ptrace(PTRACE_SETOPTIONS, g_child, nullptr,
+           PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC | PTRACE_O_TRACECLONE);
+    std::map<pid_t, Pending> pending;
+    std::set<pid_t> started{g_child};
+    pid_t tid = g_child;
+    int deliver = 0;
+    bool resume = true;
+    for (;;) {
+        if (resume) {
+            ptrace(PTRACE_SYSCALL, tid, nullptr,
+                   reinterpret_cast<void*>(static_cast<long>(deliver)));
+        }
+        deliver = 0;
+        resume = true;
+        if ((tid = wait_for_thread(status)) < 0) return 126;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            if (tid == g_child) end_as(status);
+            pending.erase(tid);
+            resume = false;
+        } else if (!WIFSTOPPED(status)) {
+            resume = false;
+        } else if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+            g_current = tid;
+            on_system_call(pending[tid]);
+        } else if (const int event = status >> 16;
+                   event != PTRACE_EVENT_EXEC && event != PTRACE_EVENT_CLONE &&
+                   !(WSTOPSIG(status) == SIGSTOP && started.insert(tid).second)) {
+            // A signal for the program: it gets it as it would untraced.
+            deliver = WSTOPSIG(status);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -274,22 +389,7 @@ int main(int argc, char** argv) {
     sigemptyset(&passed);
     for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&passed, s);
     sigprocmask(SIG_BLOCK, &passed, &original);
-    const pid_t tracer = ::getpid();
-    g_child = ::fork();
-    if (g_child < 0) return 126;
-    if (g_child == 0) {
-        // A tracer killed before it could take the program along (SIGKILL
-        // right after the start) takes it along this way.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != tracer) ::_exit(126);
-        // The program gets the signal dispositions, mask and limits the
-        // tracer was started with.
-        sigprocmask(SIG_SETMASK, &original, nullptr);
-        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(126);
-        ::raise(SIGSTOP);
-        ::execv(argv[1], argv + 1);
-        ::_exit(127);
-    }
+    if (!start_program(argv, original)) return 126;
     for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction sa {};
         sa.sa_handler = pass_on;
@@ -298,77 +398,5 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGXFSZ, SIG_IGN); // the tracer's own log is never cut short by a signal
     sigprocmask(SIG_SETMASK, &original, nullptr);
-    int status = 0;
-    pid_t got;
-    while ((got = ::waitpid(g_child, &status, 0)) < 0 && errno == EINTR) {
-    }
-    if (got != g_child) return 126;
-    if (!WIFSTOPPED(status)) end_as(status);
-    ptrace(PTRACE_SETOPTIONS, g_child, nullptr,
-           PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC | PTRACE_O_TRACECLONE);
-    int deliver = 0;
-    std::map<pid_t, Pending> pending; // by thread
-    std::set<pid_t> started{g_child};
-    pid_t tid = g_child;
-    bool resume = true;
-    for (;;) {
-        if (resume) {
-            ptrace(PTRACE_SYSCALL, tid, nullptr,
-                   reinterpret_cast<void*>(static_cast<long>(deliver)));
-        }
-        deliver = 0;
-        resume = true;
-        while ((tid = ::waitpid(-1, &status, __WALL)) < 0 && errno == EINTR) {
-        }
-        if (tid < 0) return 126;
-        if (WIFEXITED(status) || WIFSIGNALED(status)) {
-            if (tid == g_child) end_as(status);
-            pending.erase(tid);
-            resume = false;
-            continue;
-        }
-        if (!WIFSTOPPED(status)) {
-            resume = false;
-            continue;
-        }
-        const int stop = WSTOPSIG(status);
-        if (stop == (SIGTRAP | 0x80)) {
-            g_current = tid;
-            __ptrace_syscall_info info{};
-            if (ptrace(PTRACE_GET_SYSCALL_INFO, tid, sizeof info, &info) <= 0) continue;
-            Pending& p = pending[tid];
-            if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-                p = on_entry(info);
-                if (p.fail != 0) {
-                    // The call is not made: its number becomes one that
-                    // does not exist, and its result the errno.
-                    user_regs_struct regs{};
-                    ptrace(PTRACE_GETREGS, tid, nullptr, &regs);
-                    regs.orig_rax = static_cast<unsigned long long>(-1);
-                    ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
-                }
-            } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
-                if (p.fail != 0) {
-                    user_regs_struct regs{};
-                    ptrace(PTRACE_GETREGS, tid, nullptr, &regs);
-                    regs.rax = static_cast<unsigned long long>(-static_cast<long long>(p.fail));
-                    ptrace(PTRACE_SETREGS, tid, nullptr, &regs);
-                } else if (p.open) {
-                    opened(p.path, info.exit.rval);
-                    const long fd = info.exit.rval;
-                    if (fd >= 0 && fd < max_fd) g_writable[fd] = p.for_writing;
-                }
-                if (p.signal != 0) ::kill(g_child, p.signal);
-                if (p.pause_ms > 0) ::usleep(static_cast<useconds_t>(p.pause_ms) * 1000);
-                p = Pending{};
-            }
-            continue;
-        }
-        const int event = status >> 16;
-        if (event == PTRACE_EVENT_EXEC || event == PTRACE_EVENT_CLONE) continue;
-        // A new thread's first stop is the tracer's, not the program's.
-        if (stop == SIGSTOP && started.insert(tid).second) continue;
-        // A signal for the program: it gets it as it would untraced.
-        deliver = stop;
-    }
+    return trace_program();
 }

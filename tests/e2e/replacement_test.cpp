@@ -585,6 +585,34 @@ struct Tally {
     int old_kept = 0, new_written = 0, strays = 0;
 };
 
+// What the process killed by `signal` (kill number i) says agrees with what
+// it left: the old output kept or the new one written.
+void check_end_agrees(const e2e::Outcome& o, int signal, int i, bool kept, bool written) {
+    if (o.exit_status == 0 && signal != SIGINT) {
+        EXPECT_TRUE(written) << "kill " << i << ": a finished run left the old file";
+    }
+    if (signal == SIGINT) {
+        const bool ok = o.console.ends_with("\r\nOK\r\n");
+        // the interrupt that came during an operation ends the run with
+        // KO-05 and drops the records; at any other time it has no effect
+        if (o.signal == SIGINT) {
+            // before the program has started to listen for it
+            EXPECT_TRUE(kept) << "kill " << i;
+        } else if (ok) {
+            EXPECT_TRUE(written) << "kill " << i;
+        } else {
+            EXPECT_TRUE(kept) << "kill " << i;
+            EXPECT_NE(o.console.find("*ERR* KO-05 program interrupted from keyboard"),
+                      std::string::npos)
+                << "kill " << i << ": "
+                << o.console.substr(o.console.size() -
+                                    std::min<std::size_t>(200, o.console.size()));
+        }
+    } else if (o.exit_status != 0) {
+        EXPECT_EQ(o.signal, signal) << "kill " << i;
+    }
+}
+
 // Runs on the largest directory, each with the parameter file whose output
 // differs from the one in place, killed by `signal` at a random instant of
 // the run. Returns what the kills left.
@@ -644,30 +672,7 @@ Tally kill_runs(const TempDir& t, const TwoRuns& two, int signal, int count, boo
         } else {
             ++tally.old_kept;
         }
-        // What the process says agrees with what it left.
-        if (o.exit_status == 0 && signal != SIGINT) {
-            EXPECT_TRUE(written) << "kill " << i << ": a finished run left the old file";
-        }
-        if (signal == SIGINT) {
-            const bool ok = o.console.ends_with("\r\nOK\r\n");
-            // the interrupt that came during an operation ends the run with
-            // KO-05 and drops the records; at any other time it has no effect
-            if (o.signal == SIGINT) {
-                // before the program has started to listen for it
-                EXPECT_TRUE(kept) << "kill " << i;
-            } else if (ok) {
-                EXPECT_TRUE(written) << "kill " << i;
-            } else {
-                EXPECT_TRUE(kept) << "kill " << i;
-                EXPECT_NE(o.console.find("*ERR* KO-05 program interrupted from keyboard"),
-                          std::string::npos)
-                    << "kill " << i << ": "
-                    << o.console.substr(o.console.size() -
-                                        std::min<std::size_t>(200, o.console.size()));
-            }
-        } else if (o.exit_status != 0) {
-            EXPECT_EQ(o.signal, signal) << "kill " << i;
-        }
+        check_end_agrees(o, signal, i, kept, written);
         for (const auto& name : strays(t.path() + "/ANT")) {
             ++tally.strays;
             if (!strays_allowed) ADD_FAILURE() << "kill " << i << " left " << name;

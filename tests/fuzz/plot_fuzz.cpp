@@ -179,12 +179,9 @@ void write_file(const fs::path& path, std::string_view bytes) {
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const Setup& s = setup();
-    const Made made = make_file(std::string_view(reinterpret_cast<const char*>(data), size));
-    const fs::path out = s.base / "out";
+// A fresh output folder with links to the file outside planted under the
+// names of the page and the first plot.
+void plant_output(const Setup& s, const fs::path& out) {
     std::error_code ec;
     fs::remove_all(out, ec);
     fs::create_directory(out);
@@ -193,58 +190,54 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ::symlink(victim.c_str(), (out / "polar-001-600MHz.svg").c_str()) != 0) {
         fuzz::fail("cannot plant the links");
     }
-    write_file(s.base / "in.txt", made.file);
-    const auto before = snapshot(s.base);
+}
 
-    std::ostringstream report, messages;
-    const int status = kolva_plot::run_command(
-        {"--floor", made.floor, "-o", out.string(), (s.base / "in.txt").string()}, report,
-        messages);
-    const std::string err = messages.str();
-
+void check_messages(int status, const std::string& err) {
     fuzz::require(status == 0 || status == 1, "the status is 0 or 1", err);
     if (status == 1) {
         fuzz::require(err.starts_with("kolva-plot: ") && err.size() < 600 &&
                           err.find('\n') == err.size() - 1,
                       "a refusal is one short line", err);
-    } else {
-        // A good run may say which series hold no data, that the line
-        // ends are LF alone, which frequencies' figures come from the
-        // samples and which readings are suspect, one line each, and
-        // nothing else.
-        std::istringstream lines(err);
-        for (std::string line; std::getline(lines, line);) {
-            fuzz::require(line.starts_with("kolva-plot: no data in series ") ||
-                              line.starts_with("kolva-plot: figures from the samples at ") ||
-                              line.starts_with("kolva-plot: suspect reading in ") ||
-                              line.find(": the records end by a line feed alone") !=
-                                  std::string::npos,
-                          "a good run writes no message but its notes", err);
-        }
+        return;
     }
+    // A good run may say which series hold no data, that the line ends are
+    // LF alone, which frequencies' figures come from the samples and which
+    // readings are suspect, one line each, and nothing else.
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        fuzz::require(line.starts_with("kolva-plot: no data in series ") ||
+                          line.starts_with("kolva-plot: figures from the samples at ") ||
+                          line.starts_with("kolva-plot: suspect reading in ") ||
+                          line.find(": the records end by a line feed alone") != std::string::npos,
+                      "a good run writes no message but its notes", err);
+    }
+}
 
-    // What the file asks for, from the reader alone.
+// What the file asks for, from the reader alone.
+std::set<std::string> expected_files(const std::string& bytes, int status, const std::string& err) {
     std::set<std::string> expected{"index.html", "figures.csv", "values.csv"};
     std::string error;
-    const auto file = kolva_plot::read_cmplxamp(made.file, error);
+    const auto file = kolva_plot::read_cmplxamp(bytes, error);
     fuzz::require(file.has_value() == (status == 0), "the run succeeds when the file reads", err);
-    if (file) {
-        if (file->frequency_count() > 0) {
-            expected.insert(kolva_plot::overlay_file_name);
-            for (const auto& p : kolva_plot::figure_plots(*file, kolva_plot::file_figures(*file))) {
-                expected.insert(kolva_plot::figure_plot_file_name(p));
-            }
-        }
-        for (std::size_t j = 0; j < file->frequency_count(); ++j) {
-            expected.insert(kolva_plot::polar_file_name(*file, j));
-            expected.insert(kolva_plot::phase_file_name(*file, j));
-            if (kolva_plot::has_height_series(*file)) {
-                expected.insert(kolva_plot::height_gain_file_name(*file, j));
-            }
+    if (!file) return expected;
+    if (file->frequency_count() > 0) {
+        expected.insert(kolva_plot::overlay_file_name);
+        for (const auto& p : kolva_plot::figure_plots(*file, kolva_plot::file_figures(*file))) {
+            expected.insert(kolva_plot::figure_plot_file_name(p));
         }
     }
+    for (std::size_t j = 0; j < file->frequency_count(); ++j) {
+        expected.insert(kolva_plot::polar_file_name(*file, j));
+        expected.insert(kolva_plot::phase_file_name(*file, j));
+        if (kolva_plot::has_height_series(*file)) {
+            expected.insert(kolva_plot::height_gain_file_name(*file, j));
+        }
+    }
+    return expected;
+}
 
-    // The output folder: links left only where no plot replaced them.
+// The output folder: links left only where no plot replaced them.
+void check_output_folder(const fs::path& out, int status, std::set<std::string> expected) {
     for (const auto& e : fs::directory_iterator(out)) {
         const std::string name = e.path().filename().string();
         if (e.is_symlink()) {
@@ -267,6 +260,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::require(status == 1 || expected.empty(), "every plot is written",
                   expected.empty() ? "" : *expected.begin());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Setup& s = setup();
+    const Made made = make_file(std::string_view(reinterpret_cast<const char*>(data), size));
+    const fs::path out = s.base / "out";
+    plant_output(s, out);
+    write_file(s.base / "in.txt", made.file);
+    const auto before = snapshot(s.base);
+
+    std::ostringstream report, messages;
+    const int status = kolva_plot::run_command(
+        {"--floor", made.floor, "-o", out.string(), (s.base / "in.txt").string()}, report,
+        messages);
+    const std::string err = messages.str();
+    check_messages(status, err);
+    check_output_folder(out, status, expected_files(made.file, status, err));
 
     // Nothing outside the output folder changed.
     fuzz::require(outside(snapshot(s.base)) == outside(before),

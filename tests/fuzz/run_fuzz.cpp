@@ -284,19 +284,10 @@ Setup& setup() {
     return *s;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Setup& s = setup();
-    const std::vector<Entry> entries =
-        unpack(std::string_view(reinterpret_cast<const char*>(data), size));
-
-    std::error_code ec;
-    fs::remove_all(s.run, ec);
-    const std::string ant = s.run + "/ANT";
-    if (::mkdir(s.run.c_str(), 0777) != 0 || ::mkdir(ant.c_str(), 0777) != 0)
-        fuzz::fail("cannot make the antenna directory");
-    std::map<std::string, Stamp> files;
+// The unpacked entries made in the antenna directory; the names made, and
+// the stamp of each file among them in `files`.
+std::set<std::string> make_entries(const std::string& ant, const std::vector<Entry>& entries,
+                                   std::map<std::string, Stamp>& files) {
     std::set<std::string> present;
     for (const Entry& e : entries) {
         const std::string path = ant + "/" + e.name;
@@ -314,20 +305,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         present.insert(e.name);
     }
-    // The file that a complete run writes: the exact name, else the first
-    // case variant in byte order, else a new CMPLXAMP.TXT.
-    std::string output = "CMPLXAMP.TXT";
-    if (!present.count(output)) {
-        for (const std::string& n : present) {
-            std::string upper = n;
-            for (char& c : upper)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-            if (upper == output) {
-                output = n;
-                break;
-            }
-        }
+    return present;
+}
+
+// The file that a complete run writes: the exact name, else the first case
+// variant in byte order, else a new CMPLXAMP.TXT.
+std::string output_name(const std::set<std::string>& present) {
+    const std::string output = "CMPLXAMP.TXT";
+    if (present.count(output)) return output;
+    for (const std::string& n : present) {
+        std::string upper = n;
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (upper == output) return n;
     }
+    return output;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Setup& s = setup();
+    const std::vector<Entry> entries =
+        unpack(std::string_view(reinterpret_cast<const char*>(data), size));
+
+    std::error_code ec;
+    fs::remove_all(s.run, ec);
+    const std::string ant = s.run + "/ANT";
+    if (::mkdir(s.run.c_str(), 0777) != 0 || ::mkdir(ant.c_str(), 0777) != 0)
+        fuzz::fail("cannot make the antenna directory");
+    std::map<std::string, Stamp> files;
+    const std::set<std::string> present = make_entries(ant, entries, files);
+    const std::string output = output_name(present);
 
     if (::chdir(s.run.c_str()) != 0) fuzz::fail("chdir failed");
     s.console_input.reset("ANT\n\n\n\n\n\n\n");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace e2e {
 
@@ -174,18 +175,21 @@ std::string Expected::console(std::string_view dir) const {
     return prompt_text() + echo + report + records({" ", std::string(dir), saving, "OK"});
 }
 
-Expected expect_run(std::string_view dir, double plen, const std::vector<Series>& angles,
-                    const std::vector<Series>& heights) {
-    std::vector<Series> all = angles;
-    all.insert(all.end(), heights.begin(), heights.end());
-    const std::size_t nang = angles.size();
-    const std::size_t nser = all.size();
-    Expected e;
+namespace {
 
-    // Loading: echo, frequency list, conversion to complex amplitudes.
+// The samples as loaded: one list of frequencies, the complex amplitudes of
+// every series at each of them.
+struct Loaded {
     std::vector<double> frq;
-    std::vector<std::vector<Amp>> camp(nser);
-    for (std::size_t k = 0; k < nser; ++k) {
+    std::vector<std::vector<Amp>> camp;
+};
+
+// Loading: the echo of each sample, the frequency list, the conversion to
+// complex amplitudes.
+Loaded load_samples(const std::vector<Series>& all, std::string& echo) {
+    Loaded l;
+    l.camp.resize(all.size());
+    for (std::size_t k = 0; k < all.size(); ++k) {
         const Series& s = all[k];
         for (std::size_t j = 0; j < s.samples.size(); ++j) {
             const Sample& x = s.samples[j];
@@ -193,125 +197,153 @@ Expected expect_run(std::string_view dir, double plen, const std::vector<Series>
             const double db = number_value(x.db);
             double deg = number_value(x.phase);
             if (x.unit.rfind("mdeg", 0) == 0) deg = deg / 1000.0;
-            e.echo += integer(static_cast<long long>(j + 1), 4) + fixed(f, 10, 3) +
-                      fixed(db, 15, 8) + fixed(deg, 15, 8) + fixed(s.height, 10, 2) +
-                      fixed(s.angle, 10, 2) + "\r\n";
-            if (j < frq.size()) {
-                if (f != frq[j]) throw std::logic_error("expect_run: frequency lists differ");
+            echo += integer(static_cast<long long>(j + 1), 4) + fixed(f, 10, 3) + fixed(db, 15, 8) +
+                    fixed(deg, 15, 8) + fixed(s.height, 10, 2) + fixed(s.angle, 10, 2) + "\r\n";
+            if (j < l.frq.size()) {
+                if (f != l.frq[j]) throw std::logic_error("expect_run: frequency lists differ");
             } else {
-                frq.push_back(f);
+                l.frq.push_back(f);
             }
             const double lin = std::pow(10.0, db / 20.0);
             const double rad = (deg * 3.141592025756836) / 180.0;
-            camp[k].resize(std::max(camp[k].size(), j + 1));
-            camp[k][j] = {std::cos(rad) * lin, std::sin(rad) * lin};
+            l.camp[k].resize(std::max(l.camp[k].size(), j + 1));
+            l.camp[k][j] = {std::cos(rad) * lin, std::sin(rad) * lin};
         }
     }
-    const std::size_t nfrq = frq.size();
-    for (auto& c : camp) c.resize(nfrq);
+    for (auto& c : l.camp) c.resize(l.frq.size());
+    return l;
+}
 
-    // Normalisation per frequency and the path phase.
-    for (std::size_t f = 0; f < nfrq; ++f) {
+// Normalisation per frequency and the path phase.
+void normalise(Loaded& l, std::size_t nang, double plen) {
+    for (std::size_t f = 0; f < l.frq.size(); ++f) {
         double p = 0;
         for (std::size_t s = 0; s < nang; ++s)
-            p = (p + camp[s][f].re * camp[s][f].re) + camp[s][f].im * camp[s][f].im;
+            p = (p + l.camp[s][f].re * l.camp[s][f].re) + l.camp[s][f].im * l.camp[s][f].im;
         const double norm = std::sqrt(p) / static_cast<double>(nang);
-        for (std::size_t s = 0; s < nser; ++s) {
-            Amp& c = camp[s][f];
+        for (auto& series : l.camp) {
+            Amp& c = series[f];
             double a = std::sqrt(power(c));
             double phase = 0;
             if (a > 1.0E-25) phase = std::atan2(c.im, c.re);
             a = a / norm;
-            phase = ((((pi * 2.0) * plen) * frq[f]) / 299.8) + phase;
+            phase = ((((pi * 2.0) * plen) * l.frq[f]) / 299.8) + phase;
             c = {a * std::cos(phase), a * std::sin(phase)};
         }
     }
+}
 
-    // Height calibration against the first height series with a twin.
-    if (nser > nang) {
-        std::size_t h = 0, r = 0;
-        bool found = false;
-        for (h = nang; h < nser && !found; ++h) {
-            for (r = 0; r < nang; ++r) {
-                if (all[h].angle == all[r].angle && all[h].height == all[r].height) {
-                    found = true;
-                    break;
-                }
-            }
-            if (found) break;
-        }
-        if (!found) throw std::logic_error("expect_run: no reference series");
-        double ph = 0, pr = 0;
-        for (std::size_t f = 0; f < nfrq; ++f) {
-            ph = (ph + camp[h][f].re * camp[h][f].re) + camp[h][f].im * camp[h][f].im;
-            pr = (pr + camp[r][f].re * camp[r][f].re) + camp[r][f].im * camp[r][f].im;
-        }
-        const double level = std::sqrt(pr / ph);
-        for (std::size_t s = nang; s < nser; ++s)
-            for (auto& c : camp[s]) c = {c.re * level, c.im * level};
-        double wh = 0, wr = 0, sw = 0, sd = 0;
-        int jumps = 0;
-        for (std::size_t f = 0; f < nfrq; ++f) {
-            const Amp& ch = camp[h][f];
-            const Amp& cr = camp[r][f];
-            wh = (wh + ch.re * ch.re) + ch.im * ch.im;
-            double phase_h = std::atan2(ch.im, ch.re);
-            wr = (wr + cr.re * cr.re) + cr.im * cr.im;
-            const double phase_r = std::atan2(cr.im, cr.re);
-            double copy = phase_r;
-            fixpi(phase_h, copy, jumps);
-            if (jumps == 0) {
-                sw = (sw + wh) + wr;
-                sd = sd + (wh + wr) * (phase_h - phase_r);
-            }
-        }
-        const double d = sd / sw;
-        for (std::size_t s = nang; s < nser; ++s) {
-            for (auto& c : camp[s]) {
-                const double a = std::sqrt(power(c));
-                const double phase = std::atan2(c.im, c.re) - d;
-                c = {a * std::cos(phase), a * std::sin(phase)};
-            }
+// The first height series with an angle series of the same angle and
+// height: its index and its twin's.
+std::pair<std::size_t, std::size_t> reference_pair(const std::vector<Series>& all,
+                                                   std::size_t nang) {
+    for (std::size_t h = nang; h < all.size(); ++h) {
+        for (std::size_t r = 0; r < nang; ++r) {
+            if (all[h].angle == all[r].angle && all[h].height == all[r].height) return {h, r};
         }
     }
+    throw std::logic_error("expect_run: no reference series");
+}
 
-    // The frequency report.
+// Height calibration against the first height series with a twin: the level
+// of the twins' powers, then the mean phase difference weighted by power
+// over the frequencies where no jump was needed.
+void calibrate_heights(std::vector<std::vector<Amp>>& camp, const std::vector<Series>& all,
+                       std::size_t nang) {
+    const auto [h, r] = reference_pair(all, nang);
+    double ph = 0, pr = 0;
+    for (std::size_t f = 0; f < camp[h].size(); ++f) {
+        ph = (ph + camp[h][f].re * camp[h][f].re) + camp[h][f].im * camp[h][f].im;
+        pr = (pr + camp[r][f].re * camp[r][f].re) + camp[r][f].im * camp[r][f].im;
+    }
+    const double level = std::sqrt(pr / ph);
+    for (std::size_t s = nang; s < camp.size(); ++s)
+        for (auto& c : camp[s]) c = {c.re * level, c.im * level};
+    double wh = 0, wr = 0, sw = 0, sd = 0;
+    int jumps = 0;
+    for (std::size_t f = 0; f < camp[h].size(); ++f) {
+        const Amp& ch = camp[h][f];
+        const Amp& cr = camp[r][f];
+        wh = (wh + ch.re * ch.re) + ch.im * ch.im;
+        double phase_h = std::atan2(ch.im, ch.re);
+        wr = (wr + cr.re * cr.re) + cr.im * cr.im;
+        const double phase_r = std::atan2(cr.im, cr.re);
+        double copy = phase_r;
+        fixpi(phase_h, copy, jumps);
+        if (jumps == 0) {
+            sw = (sw + wh) + wr;
+            sd = sd + (wh + wr) * (phase_h - phase_r);
+        }
+    }
+    const double d = sd / sw;
+    for (std::size_t s = nang; s < camp.size(); ++s) {
+        for (auto& c : camp[s]) {
+            const double a = std::sqrt(power(c));
+            const double phase = std::atan2(c.im, c.re) - d;
+            c = {a * std::cos(phase), a * std::sin(phase)};
+        }
+    }
+}
+
+// The frequency report: the first series' magnitude and phase, the
+// second's phase, a pause every 20 lines.
+std::string report_text(const std::vector<std::vector<Amp>>& camp, std::size_t nfrq) {
+    std::string report;
     for (std::size_t j = 0; j < nfrq; ++j) {
-        const Amp c2 = nser >= 2 ? camp[1][j] : Amp{};
-        const Amp c1 = nser >= 1 ? camp[0][j] : Amp{};
+        const Amp c2 = camp.size() >= 2 ? camp[1][j] : Amp{};
+        const Amp c1 = !camp.empty() ? camp[0][j] : Amp{};
         const double q = c2.re * c2.re + c2.im * c2.im;
         const double p2 = q > 1.0E-25 ? std::atan2(c2.im, c2.re) : 0.0;
         const double a1 = std::sqrt(c1.re * c1.re + c1.im * c1.im);
         const double p1 = a1 > 1.0E-25 ? std::atan2(c1.im, c1.re) : 0.0;
-        e.report += integer(static_cast<long long>(j + 1), 5) + fixed(a1, 7, 2) + fixed(p1, 9, 2) +
-                    fixed(p2, 9, 2) + "\r\n";
-        if ((j + 1) % 20 == 0) e.report += "Press enter to continue";
+        report += integer(static_cast<long long>(j + 1), 5) + fixed(a1, 7, 2) + fixed(p1, 9, 2) +
+                  fixed(p2, 9, 2) + "\r\n";
+        if ((j + 1) % 20 == 0) report += "Press enter to continue";
     }
+    return report;
+}
 
-    // CMPLXAMP.TXT.
-    const auto S = static_cast<long long>(nser);
-    const auto F = static_cast<long long>(nfrq);
-    e.cmplxamp = integer(S, 5) + integer(F, 5) + integer(static_cast<long long>(dir.size()), 5) +
-                 "\r\n" + std::string(dir) + "\r\n";
-    for (std::size_t j = 0; j < nfrq; ++j) {
-        e.cmplxamp += fixed(frq[j], 15, 10) + "  MHz\r\n";
+std::string cmplxamp_text(std::string_view dir, const Loaded& l, const std::vector<Series>& all) {
+    std::string text = integer(static_cast<long long>(all.size()), 5) +
+                       integer(static_cast<long long>(l.frq.size()), 5) +
+                       integer(static_cast<long long>(dir.size()), 5) + "\r\n" + std::string(dir) +
+                       "\r\n";
+    for (std::size_t j = 0; j < l.frq.size(); ++j) {
+        text += fixed(l.frq[j], 15, 10) + "  MHz\r\n";
         std::vector<double> parts;
-        for (std::size_t s = 0; s < nser; ++s) {
-            parts.push_back(camp[s][j].re);
-            parts.push_back(camp[s][j].im);
+        for (const auto& series : l.camp) {
+            parts.push_back(series[j].re);
+            parts.push_back(series[j].im);
         }
-        e.cmplxamp += numbers_by_five(parts);
+        text += numbers_by_five(parts);
     }
     std::vector<double> angs, hgts;
     for (const auto& s : all) {
         angs.push_back(s.angle);
         hgts.push_back(s.height);
     }
-    e.cmplxamp +=
-        "ANGLE VALUES:\r\n" + numbers_by_five(angs) + "HEIGHT VALUES:\r\n" + numbers_by_five(hgts);
+    return text + "ANGLE VALUES:\r\n" + numbers_by_five(angs) + "HEIGHT VALUES:\r\n" +
+           numbers_by_five(hgts);
+}
+
+} // namespace
+
+Expected expect_run(std::string_view dir, double plen, const std::vector<Series>& angles,
+                    const std::vector<Series>& heights) {
+    std::vector<Series> all = angles;
+    all.insert(all.end(), heights.begin(), heights.end());
+    const std::size_t nang = angles.size();
+    Expected e;
+    Loaded l = load_samples(all, e.echo);
+    normalise(l, nang, plen);
+    if (all.size() > nang) calibrate_heights(l.camp, all, nang);
+    e.report = report_text(l.camp, l.frq.size());
+    e.cmplxamp = cmplxamp_text(dir, l, all);
+    const auto S = static_cast<long long>(all.size());
+    const auto F = static_cast<long long>(l.frq.size());
     e.saving = " SAVING" + integer(S, 4) + " SERIES MEASURED AT" + integer(F, 4) + " FREQUENCIES";
-    e.series = static_cast<int>(nser);
-    e.frequencies = static_cast<int>(nfrq);
+    e.series = static_cast<int>(all.size());
+    e.frequencies = static_cast<int>(l.frq.size());
     return e;
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -122,6 +123,55 @@ int run_windows_command(const std::vector<std::string>& command) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+WindowsRun run_windows_program(const std::vector<std::string>& command) {
+    WindowsRun r;
+    int out[2];
+    if (::pipe(out) != 0) return r;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null < 0) ::_exit(126);
+        ::dup2(null, 0), ::dup2(out[1], 1);
+        for (int fd = 3; fd < 256; ++fd) ::close(fd);
+        enter_wine_prefix();
+        ::alarm(120);
+        std::vector<char*> argv{const_cast<char*>("wine64")};
+        for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(KOLVA_WINE, argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    read_to_end(out[0], r.output);
+    ::close(out[0]);
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        r.status = WEXITSTATUS(status);
+    return r;
+}
+
+pid_t start_plot_exe(const std::string& cwd, const std::vector<std::string>& args,
+                     unsigned limit_seconds) {
+    const std::string exe = (fs::path(kolva_binary()).parent_path() / "kolva-plot.exe").string();
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
+    for (int fd = 3; fd < 256; ++fd) ::close(fd);
+    ::signal(SIGINT, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    enter_wine_prefix();
+    ::alarm(limit_seconds);
+    std::vector<char*> argv{const_cast<char*>("wine64"), const_cast<char*>(exe.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(KOLVA_WINE, argv.data());
+    ::_exit(127);
 }
 
 void exec_kolva() {

@@ -66,9 +66,21 @@ bool under_wine();
 // prefix (its exit status, -1 when it did not exit).
 std::string windows_path(const std::string& host_path);
 int run_windows_command(const std::vector<std::string>& command);
+// The same with its standard output taken (its input the null device).
+struct WindowsRun {
+    int status = -1;
+    std::string output;
+};
+WindowsRun run_windows_program(const std::vector<std::string>& command);
 // The Wine loader and the test's Wine prefix.
 const char* wine_loader();
 std::string wine_prefix();
+// Starts the Windows build's kolva-plot.exe under Wine in `cwd` with `args`,
+// its standard streams on the null device, as a terminal starts it (SIGINT
+// at its default action, no signal blocked, whatever the test runner set),
+// and killed by SIGALRM after `limit_seconds`. The caller reaps the pid.
+pid_t start_plot_exe(const std::string& cwd, const std::vector<std::string>& args,
+                     unsigned limit_seconds);
 
 // In a child process set up for the run: becomes the program under test.
 [[noreturn]] void exec_kolva();

@@ -137,4 +137,44 @@ TEST_F(ReplaceTest, WhatStandsUnderTheNameDecides) {
     EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"PIPE", "RO.TXT", "SUB"}));
 }
 
+// The new file takes the permission bits of a file it replaces, never those
+// of a link under the name (a link's own bits are all set): that, like a
+// name nothing stood under, gives a new file of 0666 less the umask.
+TEST_F(ReplaceTest, TheNewFileTakesTheBitsOfAFileItReplacesOnly) {
+    put("TARGET.TXT", "target");
+    ASSERT_EQ(::chmod((dir_ / "TARGET.TXT").c_str(), 0600), 0);
+    put("KEPT.TXT", "old");
+    ASSERT_EQ(::chmod((dir_ / "KEPT.TXT").c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("TARGET.TXT", (dir_ / "LINK.TXT").c_str()), 0);
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    struct Case {
+        const char* name;
+        bool existed;
+        mode_t mode;
+    };
+    for (const Case& c : {
+             Case{"KEPT.TXT", true, 0640},
+             Case{"LINK.TXT", true, static_cast<mode_t>(0666 & ~mask)},
+             Case{"NEW.TXT", false, static_cast<mode_t>(0666 & ~mask)},
+         }) {
+        SCOPED_TRACE(c.name);
+        Replacement r;
+        int error = 0;
+        ASSERT_EQ(r.begin(directory(), c.name, error), Replacement::Start::ready);
+        EXPECT_EQ(r.replaces_existing(), c.existed);
+        EXPECT_FALSE(r.in_place());
+        ASSERT_EQ(::write(r.fd(), "new", 3), 3);
+        ASSERT_EQ(r.commit(), 0);
+        struct stat st {};
+        ASSERT_EQ(::lstat((dir_ / c.name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+        EXPECT_EQ(content(c.name), "new");
+    }
+    EXPECT_EQ(content("TARGET.TXT"), "target");
+    EXPECT_EQ(names_in(dir_),
+              (std::vector<std::string>{"KEPT.TXT", "LINK.TXT", "NEW.TXT", "TARGET.TXT"}));
+}
+
 } // namespace

@@ -9,13 +9,11 @@
 #include <complex>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <numbers>
 #include <random>
 #include <string>
-#include <sys/personality.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -61,30 +59,8 @@ bool wait_until_loaded(pid_t pid, int& status) {
 // program is loaded when `interrupt`; a run that takes 30 s is killed.
 ExeRun run_plot_exe(const std::string& cwd, const std::vector<std::string>& args, bool interrupt,
                     std::chrono::microseconds after = {}) {
-    const std::string exe =
-        (fs::path(e2e::kolva_binary()).parent_path() / "kolva-plot.exe").string();
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
-        ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
-        for (int fd = 3; fd < 256; ++fd) ::close(fd);
-        // An interrupt as a terminal delivers it, whatever the runner set.
-        ::signal(SIGINT, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::personality(ADDR_NO_RANDOMIZE);
-        ::setenv("WINEPREFIX", e2e::wine_prefix().c_str(), 1);
-        ::setenv("WINEDEBUG", "-all", 1);
-        ::alarm(30);
-        std::vector<char*> argv{const_cast<char*>("wine64"), const_cast<char*>(exe.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(e2e::wine_loader(), argv.data());
-        ::_exit(127);
-    }
+    const pid_t pid = e2e::start_plot_exe(cwd, args, 30);
     int status = 0;
     const bool running = wait_until_loaded(pid, status);
     const auto loaded = std::chrono::steady_clock::now();

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/personality.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,24 +23,7 @@ namespace fs = std::filesystem;
 
 // kolva-plot.exe in `cwd` under Wine with `args`: its exit status.
 int run_plot_exe(const std::string& cwd, const std::vector<std::string>& args) {
-    const std::string exe =
-        (fs::path(e2e::kolva_binary()).parent_path() / "kolva-plot.exe").string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
-        ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
-        for (int fd = 3; fd < 256; ++fd) ::close(fd);
-        ::personality(ADDR_NO_RANDOMIZE);
-        ::setenv("WINEPREFIX", e2e::wine_prefix().c_str(), 1);
-        ::setenv("WINEDEBUG", "-all", 1);
-        ::alarm(60);
-        std::vector<char*> argv{const_cast<char*>("wine64"), const_cast<char*>(exe.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(e2e::wine_loader(), argv.data());
-        ::_exit(127);
-    }
+    const pid_t pid = e2e::start_plot_exe(cwd, args, 60);
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
