@@ -70,8 +70,8 @@ public:
 
     Replacement() = default;
     ~Replacement();
-    Replacement(Replacement&& other) noexcept;
-    Replacement& operator=(Replacement&& other) noexcept;
+    Replacement(Replacement&&) = delete;
+    Replacement& operator=(Replacement&&) = delete;
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
 
@@ -130,28 +130,10 @@ private:
     char name_[256] = {};  // the entry replaced
 };
 
-// Every host holds the same state, so a replacement changes hands in one way.
+// Every host holds the same state, so these are written once. A replacement
+// stays with its owner: it is neither moved nor copied.
 inline Replacement::~Replacement() {
     discard();
-}
-
-inline Replacement::Replacement(Replacement&& other) noexcept {
-    *this = static_cast<Replacement&&>(other);
-}
-
-inline Replacement& Replacement::operator=(Replacement&& other) noexcept {
-    if (this != &other) {
-        discard();
-        dir_fd_ = other.dir_fd_;
-        fd_ = other.fd_;
-        in_place_ = other.in_place_;
-        existed_ = other.existed_;
-        unnamed_ = other.unnamed_;
-        std::memcpy(name_, other.name_, sizeof name_);
-        other.dir_fd_ = -1;
-        other.fd_ = -1;
-    }
-    return *this;
 }
 
 inline bool Replacement::keep_name(std::string_view name) noexcept {

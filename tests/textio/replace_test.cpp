@@ -1,6 +1,6 @@
 // The replacement of a file beside the one it replaces, and the file channels
-// that own descriptors: they move, never copy, and close each descriptor
-// once. What a killed or failing run leaves is tested through the binary
+// that own descriptors: each owner neither moves nor copies, and closes each
+// descriptor once. What a killed or failing run leaves is tested through the binary
 // (tests/e2e/replacement_test.cpp).
 #include "support/test_statement.hpp"
 #include "textio/replace.hpp"
@@ -36,8 +36,8 @@ static_assert(!std::is_copy_constructible_v<Replacement> &&
               !std::is_copy_assignable_v<Replacement>);
 static_assert(!std::is_move_constructible_v<InputFile> && !std::is_move_assignable_v<InputFile>);
 static_assert(!std::is_move_constructible_v<OutputFile> && !std::is_move_assignable_v<OutputFile>);
-static_assert(std::is_nothrow_move_constructible_v<Replacement> &&
-              std::is_nothrow_move_assignable_v<Replacement>);
+static_assert(!std::is_move_constructible_v<Replacement> &&
+              !std::is_move_assignable_v<Replacement>);
 
 std::vector<std::string> names_in(const fs::path& dir) {
     std::vector<std::string> names;
@@ -84,13 +84,11 @@ TEST_F(ReplaceTest, NothingIsSeenUntilTheCommitAndNothingIsLeftByADiscard) {
     }
     EXPECT_EQ(content("CMPLXAMP.TXT"), "old\r\n");
     {
+        // a replacement that ends without its commit drops its content
         Replacement r;
         int error = 0;
         ASSERT_EQ(r.begin(directory(), "CMPLXAMP.TXT", error), Replacement::Start::ready);
         ASSERT_EQ(::write(r.fd(), "new\r\n", 5), 5);
-        // a replacement that is moved and then ends drops its content
-        Replacement moved(std::move(r));
-        EXPECT_FALSE(r.active());
     }
     EXPECT_EQ(content("CMPLXAMP.TXT"), "old\r\n");
     {
