@@ -141,10 +141,4 @@ std::optional<PhaseCentre> phase_centre(const Cut& cut, double frequency_mhz, st
     return c;
 }
 
-std::string no_centre_reason(const Cut& cut, double frequency_mhz) {
-    std::string why;
-    phase_centre(cut, frequency_mhz, &why);
-    return why;
-}
-
 } // namespace kolva_pattern

@@ -61,16 +61,12 @@ std::vector<std::size_t> main_lobe(const Cut& cut);
 // The phase centre of the cut at the given frequency (MHz), or nothing
 // when the main lobe has fewer than four points or the fit has no single
 // answer.
-// When there is none and `why` is given, it is set to the words of
-// no_centre_reason.
+// When there is none and `why` is given, it is set to why, in words for the
+// table, the page and stderr: the main lobe's phase steps by more than a
+// quarter turn between neighbours (too coarse a step for the antenna's
+// distance from the axis: the unwrapping cannot follow it), too few angles,
+// or no single answer.
 std::optional<PhaseCentre> phase_centre(const Cut& cut, double frequency_mhz,
                                         std::string* why = nullptr);
-
-// Why the cut gives no phase centre, in words for the table, the page and
-// stderr: its main lobe's phase steps by more than a quarter turn between
-// neighbours (too coarse a step for the antenna's distance from the axis:
-// the unwrapping cannot follow it), too few angles, or no single answer.
-// Empty when phase_centre gives one.
-std::string no_centre_reason(const Cut& cut, double frequency_mhz);
 
 } // namespace kolva_pattern

@@ -26,7 +26,6 @@ class ValueCursor {
 public:
     explicit ValueCursor(std::span<const Value> values) : values_(values) {}
     bool remaining() const { return index_ < values_.size(); }
-    const Value& current() const { return values_[index_]; }
 
     double take_real(const Statement& where) {
         const Value& v = values_[index_];
