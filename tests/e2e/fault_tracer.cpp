@@ -54,6 +54,8 @@
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -309,10 +311,11 @@ bool wait_for_child(int& status) {
     return got == g_child;
 }
 
-// The next stop of any thread of the program: the thread, or -1.
-pid_t wait_for_thread(int& status) {
+// The next stop of any thread of the program: the thread, -1 when the
+// wait failed, or 0 with `flags` WNOHANG when none has stopped.
+pid_t wait_for_thread(int& status, int flags) {
     pid_t got;
-    while ((got = ::waitpid(-1, &status, __WALL)) < 0 && errno == EINTR) {
+    while ((got = ::waitpid(-1, &status, __WALL | flags)) < 0 && errno == EINTR) {
     }
     return got;
 }
@@ -336,8 +339,34 @@ bool start_program(char** argv, const sigset_t& original) {
     ::_exit(127);
 }
 
+// What the stop `status` of thread `tid` asks: the signal to resume it
+// with, or -1 when it is gone. The program's end ends the tracer.
+int on_stop(pid_t tid, int status, std::map<pid_t, Pending>& pending, std::set<pid_t>& started) {
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+        if (tid == g_child) end_as(status);
+        pending.erase(tid);
+        return -1;
+    }
+    if (!WIFSTOPPED(status)) return -1;
+    const int stop = WSTOPSIG(status);
+    if (stop == (SIGTRAP | 0x80)) {
+        g_current = tid;
+        on_system_call(pending[tid]);
+        return 0;
+    }
+    const int event = status >> 16;
+    if (event == PTRACE_EVENT_EXEC || event == PTRACE_EVENT_CLONE) return 0;
+    // A new thread's first stop is the tracer's, not the program's.
+    if (stop == SIGSTOP && started.insert(tid).second) return 0;
+    // A signal for the program: it gets it as it would untraced.
+    return stop;
+}
+
 // Runs the traced program to its end, and ends as it does. Each thread
-// has its call in progress; a new thread's first stop is the tracer's own.
+// has its call in progress. The threads are resumed in rounds: every stop
+// already there is taken before any thread goes on, so that one thread
+// that spins on a lock (a sanitizer's allocator yields in a loop) cannot
+// keep the thread that holds it stopped for ever.
 int trace_program() {
     int status = 0;
     if (!wait_for_child(status)) return 126;
@@ -346,31 +375,18 @@ int trace_program() {
            PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC | PTRACE_O_TRACECLONE);
     std::map<pid_t, Pending> pending;
     std::set<pid_t> started{g_child};
-    pid_t tid = g_child;
-    int deliver = 0;
-    bool resume = true;
+    std::vector<std::pair<pid_t, int>> stopped{{g_child, 0}};
     for (;;) {
-        if (resume) {
+        for (const auto& [tid, signal] : stopped) {
             ptrace(PTRACE_SYSCALL, tid, nullptr,
-                   reinterpret_cast<void*>(static_cast<long>(deliver)));
+                   reinterpret_cast<void*>(static_cast<long>(signal)));
         }
-        deliver = 0;
-        resume = true;
-        if ((tid = wait_for_thread(status)) < 0) return 126;
-        if (WIFEXITED(status) || WIFSIGNALED(status)) {
-            if (tid == g_child) end_as(status);
-            pending.erase(tid);
-            resume = false;
-        } else if (!WIFSTOPPED(status)) {
-            resume = false;
-        } else if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
-            g_current = tid;
-            on_system_call(pending[tid]);
-        } else if (const int event = status >> 16;
-                   event != PTRACE_EVENT_EXEC && event != PTRACE_EVENT_CLONE &&
-                   !(WSTOPSIG(status) == SIGSTOP && started.insert(tid).second)) {
-            // A signal for the program: it gets it as it would untraced.
-            deliver = WSTOPSIG(status);
+        stopped.clear();
+        pid_t tid = wait_for_thread(status, 0);
+        if (tid < 0) return 126;
+        for (; tid > 0; tid = wait_for_thread(status, WNOHANG)) {
+            const int signal = on_stop(tid, status, pending, started);
+            if (signal >= 0) stopped.emplace_back(tid, signal);
         }
     }
 }
