@@ -170,6 +170,20 @@ std::size_t read_count(const Records& records, std::string_view record, std::siz
 
 // One number of 15 columns: blanks, an optional minus, digits, a point and
 // ten digits.
+// The form kolva writes every number in, [-]digits.digits with exactly
+// `places` decimals: checked in one pass, the common case of a file of
+// a hundred thousand numbers.
+bool plain_fixed(std::string_view t, std::size_t places) {
+    const auto digit = [&t](std::size_t k) { return t[k] >= '0' && t[k] <= '9'; };
+    std::size_t k = !t.empty() && t[0] == '-' ? 1 : 0;
+    const std::size_t whole = k;
+    while (k < t.size() && digit(k)) ++k;
+    if (k == whole || k == t.size() || t[k] != '.') return false;
+    const std::size_t point = k++;
+    while (k < t.size() && digit(k)) ++k;
+    return k == t.size() && k - point - 1 == places;
+}
+
 double read_number(const Records& records, std::string_view record, std::size_t first,
                    const ReadOptions& options) {
     const std::size_t last = first + number_width - 1;
@@ -177,6 +191,13 @@ double read_number(const Records& records, std::string_view record, std::size_t 
     const std::size_t start = f.find_first_not_of(' ');
     if (start == std::string_view::npos) throw records.fault_at(columns(first, last), "blank");
     const std::string_view text = f.substr(start);
+    double value = 0;
+    if (plain_fixed(text, decimals) &&
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed)
+                .ec == std::errc())
+        return value;
+    // Anything else is a special value kolva may write, or a fault, named
+    // as such.
     if (options.accept_unwritable_values) {
         if (text.find_first_not_of('*') == std::string_view::npos && start == 0) {
             return std::numeric_limits<double>::quiet_NaN();
@@ -185,9 +206,10 @@ double read_number(const Records& records, std::string_view record, std::size_t 
         if (text == "inf") return std::numeric_limits<double>::infinity();
         if (text == "-inf") return -std::numeric_limits<double>::infinity();
     }
-    double value = 0;
     const auto [end, ec] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    // A hundred thousand numbers in the largest file: one pass, not a search
+    // of the character set for each character.
     const bool digits_only = text.find_first_not_of("-.0123456789") == std::string_view::npos;
     if (ec != std::errc() || end != text.data() + text.size() || !digits_only ||
         text.find('.') == std::string_view::npos || text.front() == '.' || text.starts_with("-.")) {

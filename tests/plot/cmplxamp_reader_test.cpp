@@ -190,6 +190,20 @@ const Damage damages[] = {
                         "4.0000000000   5.0000000000");
      },
      "CMPLXAMP.TXT record 4, columns 31-45: not written with ten decimals: '    3.000000000'"},
+    // kolva writes a digit in front of the point, and a sign only for a
+    // negative number.
+    {"NoDigitBeforeThePoint",
+     [] {
+         return with(4, "   1.0000000000   -.1234567890   3.0000000000   "
+                        "4.0000000000   5.0000000000");
+     },
+     "CMPLXAMP.TXT record 4, columns 16-30: not a number: '   -.1234567890'"},
+    {"PlusSign",
+     [] {
+         return with(4, "   1.0000000000   2.0000000000  +3.0000000000   "
+                        "4.0000000000   5.0000000000");
+     },
+     "CMPLXAMP.TXT record 4, columns 31-45: not a number: '  +3.0000000000'"},
     {"ExponentForm",
      [] {
          return with(4, "   1.0000000000   2.0000000000   3.0000000000   "
