@@ -373,7 +373,7 @@ int place_folders(int& failed) {
             // folder would take its place, so the name is looked at first.
             struct stat st {};
             e = fstatat(p.parent, p.folder, &st, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST
-                : renameat(p.parent, p.name, p.parent, p.folder) == 0      ? 0
+                : renameat(p.staging, "0", p.parent, p.folder) == 0        ? 0
                                                                            : errno;
         }
         if (e != 0) {

@@ -416,4 +416,31 @@ TEST_F(PlotReplacement, ATableInsideANewFolderGoesWithIt) {
     EXPECT_EQ(now.at("plots/values.csv"), ref.at("values.csv"));
 }
 
+// A file system that cannot refuse a rename onto a taken name (EINVAL for
+// the flag): the new folder's name is looked at first and then taken by a
+// plain rename, so the report still appears whole.
+TEST_F(PlotReplacement, WithoutTheRefusingRenameANewFolderStillAppearsWhole) {
+    fs::remove_all(out());
+    ASSERT_EQ(run_plot(dir.path(), {"-o", "ref", "ANT"}).status, 0);
+    const auto ref = tree(fs::path(dir.path()) / "ref");
+    const std::string log = dir.path() + "/calls.log";
+    ::setenv("KOLVA_FAULT", "renameat:1:EINVAL", 1);
+    ::setenv("KOLVA_FAULT_LOG", log.c_str(), 1);
+    const Outcome r =
+        run_plot(dir.path(), {"-o", "out/plots", "ANT"}, Limits{.launcher = KOLVA_FAULT_TRACER});
+    ::unsetenv("KOLVA_FAULT");
+    ::unsetenv("KOLVA_FAULT_LOG");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(tree(out() / "plots") == ref);
+    // Nothing left beside it.
+    for (const auto& e : fs::directory_iterator(out())) EXPECT_EQ(e.path().filename(), "plots");
+    // The refused rename, then the plain one: the folder's, both.
+    std::vector<std::string> renames;
+    std::istringstream lines(e2e::read_file(log));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("renameat ")) renames.push_back(line.substr(line.rfind(' ') + 1));
+    }
+    EXPECT_EQ(renames, (std::vector<std::string>{"plots", "plots"}));
+}
+
 } // namespace
