@@ -13,19 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-21}
-build=$PWD/build-bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVA_BENCH=ON -DKOLVA_TESTS=OFF \
-  >/dev/null
-cmake --build "$build" --target kolva kolva-plot make_largest >/dev/null
-kolva=$build/kolva/kolva
-plot=$build/plot/kolva-plot
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-KOLVA_BENCH_BUILD=$build bench/make_workload.sh "$work"
-cd "$work"
-"$kolva" <big.in >/dev/null
-test -s BIG/CMPLXAMP.TXT
+source bench/largest_report.sh
 
 python3 - "$runs" "$kolva" "$plot" <<'PY'
 import shutil, statistics, subprocess, sys, time
