@@ -168,8 +168,6 @@ std::size_t read_count(const Records& records, std::string_view record, std::siz
     return value;
 }
 
-// One number of 15 columns: blanks, an optional minus, digits, a point and
-// ten digits.
 // The form kolva writes every number in, [-]digits.digits with exactly
 // `places` decimals: checked in one pass, the common case of a file of
 // a hundred thousand numbers.
@@ -184,6 +182,8 @@ bool plain_fixed(std::string_view t, std::size_t places) {
     return k == t.size() && k - point - 1 == places;
 }
 
+// One number of 15 columns: blanks, an optional minus, digits, a point and
+// ten digits.
 double read_number(const Records& records, std::string_view record, std::size_t first,
                    const ReadOptions& options) {
     const std::size_t last = first + number_width - 1;
@@ -208,8 +208,6 @@ double read_number(const Records& records, std::string_view record, std::size_t 
     }
     const auto [end, ec] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    // A hundred thousand numbers in the largest file: one pass, not a search
-    // of the character set for each character.
     const bool digits_only = text.find_first_not_of("-.0123456789") == std::string_view::npos;
     if (ec != std::errc() || end != text.data() + text.size() || !digits_only ||
         text.find('.') == std::string_view::npos || text.front() == '.' || text.starts_with("-.")) {

@@ -14,7 +14,11 @@ std::string_view trimmed_field(std::string_view s) {
 
 std::optional<double> number_field(std::string_view text) {
     text = trimmed_field(text);
-    if (text.starts_with('+')) text.remove_prefix(1);
+    // One sign at most: "+-3.5" is no number.
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.starts_with('-')) return std::nullopt;
+    }
     double v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
