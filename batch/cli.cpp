@@ -54,9 +54,9 @@ constexpr char usage_text[] =
     "  --version         show the version and exit\n"
     "\n"
     "Exit status: 0 when every unit passes, 1 when a unit fails its limits or\n"
-    "its run, 2 for a wrong command line or limits file. SIGINT or SIGTERM stops\n"
-    "the batch: the summary lists the units that did not run, and kolva-batch\n"
-    "ends by that signal.\n";
+    "its run, 2 for a wrong command line or limits file. SIGINT, SIGTERM or\n"
+    "SIGHUP stops the batch: the summary lists the units that did not run, and\n"
+    "kolva-batch ends by that signal.\n";
 
 struct Options {
     std::optional<std::string> limits, summary, report, gain_reference, reference_gain;

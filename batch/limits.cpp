@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "batch/csv.hpp"
+#include "pattern/cut.hpp"
 #include "plot/number_field.hpp"
 #include "plot/text.hpp"
 
@@ -52,12 +53,6 @@ Limit limit_of(const std::vector<std::string>& fields, const std::vector<std::st
     return l;
 }
 
-// The angle brought into [0, 360).
-double on_circle(double degrees) {
-    const double a = std::fmod(degrees, 360.0);
-    return a < 0 ? a + 360.0 : a;
-}
-
 std::string bound_text(const std::optional<double>& v) {
     return v ? kolva_plot::short_decimal(*v) : "";
 }
@@ -76,7 +71,9 @@ bool Limit::applies_at(double f) const {
 
 bool Limit::holds(std::optional<double> value) const {
     if (!value || !std::isfinite(*value)) return false;
-    if (direction && min) return on_circle(*value - *min) <= on_circle(*max - *min);
+    if (direction && min)
+        return kolva_pattern::normal_angle(*value - *min) <=
+               kolva_pattern::normal_angle(*max - *min);
     return (!min || *value >= *min) && (!max || *value <= *max);
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "pattern/figures.hpp"
+#include "plot/input_file.hpp"
 #include "plot/number_field.hpp"
 #include "plot/plot_error.hpp"
 #include "plot/text.hpp"
@@ -84,11 +85,15 @@ GainReference read_gain_reference(const std::string& directory, const std::strin
     }
     g.levels = measured_levels(directory);
     g.peak_db = peak_levels(g.levels);
-    std::ifstream in(table, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) throw PlotError{table + ": cannot read the reference's gain table"};
-    g.table = parse_gain_table(text.str(), table);
+    // Read as CMPLXAMP.TXT is: a FIFO or a device is refused, never waited
+    // on or read without end. A gain table of a few hundred rows is far below
+    // the limit.
+    constexpr std::size_t table_limit = 1 << 20;
+    const std::string text = read_input_file(table, table_limit + 1);
+    if (text.size() > table_limit) {
+        throw PlotError{table + ": larger than 1 MiB: not a reference's gain table"};
+    }
+    g.table = parse_gain_table(text, table);
     return g;
 }
 

@@ -52,7 +52,7 @@ void read_up_to(int fd, std::string& bytes, std::size_t limit, const std::string
 
 } // namespace
 
-std::string read_input_file(const std::string& path) {
+std::string read_input_file(const std::string& path, std::size_t limit) {
     // Without O_NONBLOCK the open of a FIFO would wait for a writer.
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) throw PlotError{path + ": cannot open: " + std::strerror(errno)};
@@ -64,6 +64,10 @@ std::string read_input_file(const std::string& path) {
         throw PlotError{path + ": " + kind_of(st.st_mode) + ", not a regular file"};
     }
     std::string bytes;
+    if (limit > 0) {
+        read_up_to(fd.get(), bytes, limit, path);
+        return bytes;
+    }
     read_up_to(fd.get(), bytes, read_head, path);
     if (bytes.size() == read_head) read_up_to(fd.get(), bytes, read_limit(bytes), path);
     return bytes;

@@ -45,7 +45,7 @@ void read_up_to(HANDLE h, std::string& bytes, std::size_t limit, const std::stri
 
 } // namespace
 
-std::string read_input_file(const std::string& path) {
+std::string read_input_file(const std::string& path, std::size_t limit) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         throw PlotError{path +
@@ -72,6 +72,10 @@ std::string read_input_file(const std::string& path) {
         throw PlotError{path + ": not a file, not a regular file"};
     }
     std::string bytes;
+    if (limit > 0) {
+        read_up_to(h.get(), bytes, limit, path);
+        return bytes;
+    }
     read_up_to(h.get(), bytes, read_head, path);
     if (bytes.size() == read_head) read_up_to(h.get(), bytes, read_limit(bytes), path);
     return bytes;

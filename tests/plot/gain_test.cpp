@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 
 #include "plot_binary.hpp"
 #include "support/e2e.hpp"
@@ -171,6 +172,13 @@ TEST(Gain, AFrequencyOutsideTheTableOrTheReferenceIsNamedAndNothingIsWritten) {
     const plot_test::Outcome bad = s.plot("SAME", "bad.csv");
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("bad.csv line 3: the frequencies must ascend"), std::string::npos);
+    // A table named as a FIFO or a device is refused at once, never waited
+    // on or read without end (the binary's 30 s alarm would end a wait).
+    ASSERT_EQ(::mkfifo((s.t.path() + "/fifo.csv").c_str(), 0644), 0);
+    const plot_test::Outcome fifo = s.plot("SAME", "fifo.csv");
+    EXPECT_EQ(fifo.status, 1);
+    EXPECT_NE(fifo.err.find("fifo.csv: a FIFO, not a regular file"), std::string::npos) << fifo.err;
+    EXPECT_LT(fifo.seconds, 10);
 }
 
 TEST(Gain, OnThePage) {
