@@ -179,10 +179,15 @@ TEST(Verdict, AStoppedRunHasARowPerFrequencyItRead) {
 }
 
 TEST(Csv, FieldsRoundTrip) {
-    for (const std::string text : {"plain", "a,b", "say \"hi\"", "", "x\ny"}) {
-        const std::string line = kolva_batch::csv_field(text) + "," + kolva_batch::csv_field("z");
-        if (text.find('\n') != std::string::npos) continue; // one line per row
-        EXPECT_EQ(kolva_batch::csv_fields(line), (std::vector<std::string>{text, "z"})) << line;
+    // The quoting a spreadsheet reads, written out by hand.
+    const struct {
+        std::string text, field;
+    } forms[] = {
+        {"plain", "plain"}, {"a,b", "\"a,b\""}, {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"", ""}};
+    for (const auto& f : forms) {
+        EXPECT_EQ(kolva_batch::csv_field(f.text), f.field);
+        const std::string line = f.field + ",z";
+        EXPECT_EQ(kolva_batch::csv_fields(line), (std::vector<std::string>{f.text, "z"})) << line;
     }
 }
 

@@ -106,7 +106,6 @@ TEST(RunEnding, TellsOkStopAndReportWithTheConsoleUnchanged) {
     e2e::TempDir t;
     write_antenna(t, "GOOD");
     write_antenna(t, "BAD", 900);
-    t.write("RO/ANTPAR.TXT", e2e::antpar_file("0.0", "0", "2.0"));
     write_antenna(t, "RO");
     t.write("RO/CMPLXAMP.TXT", "old");
     ::chmod((t.path() + "/RO/CMPLXAMP.TXT").c_str(), 0444);
@@ -124,7 +123,6 @@ TEST(RunEnding, TellsOkStopAndReportWithTheConsoleUnchanged) {
         const std::string typed = t.path() + "/" + c.dir + "\n";
         testing_support::ConsoleCapture plain(typed);
         kolva::run_on(plain.console());
-        ::chmod((t.path() + "/" + c.dir).c_str(), 0755);
         testing_support::ConsoleCapture watched(typed);
         const kolva::RunEnding ending = kolva::run_dialogue(watched.console());
         const std::string text = watched.output();

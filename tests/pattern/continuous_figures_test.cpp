@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -238,6 +239,12 @@ TEST(ContinuousFigures, SamplingRuleForALab) {
     for (const Rule rule :
          {Rule{0.5, 3000, 3, 4}, Rule{0.5, 1000, 7.5, 12}, Rule{0.3, 300, 12, 45}}) {
         SCOPED_TRACE(std::to_string(rule.r_m) + " m at " + std::to_string(rule.mhz) + " MHz");
+        // The rule as the manual words it: N = k r0 + 10 modes, a full turn
+        // of at least 2.25 N + 1 angles. The steps tried stand either side.
+        const double k = 2 * std::numbers::pi * rule.mhz / 299.8;
+        const double rule_step = 360 / (2.25 * (k * rule.r_m + 10) + 1);
+        EXPECT_LE(rule.enough, rule_step);
+        EXPECT_GT(rule.too_coarse, rule_step);
         Array a{{Element{4, 0, rule.r_m, 30, 1.0}, scatter}, rule.mhz, 12.5};
         const Truth truth(a);
         const Figures fine = figures_of(a, every(rule.enough));
