@@ -90,26 +90,16 @@ void make_unit(const fs::path& dir, Variant v) {
     }
 }
 
-// The direction of the strongest angle file at each frequency, read from the
-// files themselves: the run divides every series of a frequency by the same
-// norm, so the strongest file is the peak's sample.
-std::vector<double> strongest_direction(const fs::path& dir) {
-    std::vector<double> best_db(frequencies, -1e9), best_deg(frequencies, 0);
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string name = e.path().filename().string();
-        if (name.size() != 8 || !name.ends_with(".DAT")) continue;
-        std::ifstream in(e.path());
-        std::string line;
-        for (int j = 0; j < frequencies && std::getline(in, line); ++j) {
-            char f[32], zero[8], db[32];
-            if (std::sscanf(line.c_str(), "%31s %7s %31s", f, zero, db) != 3) break;
-            if (std::stod(db) > best_db[j]) {
-                best_db[j] = std::stod(db);
-                best_deg[j] = std::stoi(name.substr(0, 4)) / 10.0;
-            }
-        }
-    }
-    return best_deg;
+// Where the unit's peak is, by how it was made: the example's dipole peaks
+// at 0 degrees (its pattern is symmetric about the turntable's zero), a
+// turned unit that many degrees on, and the reflection, 25 dB above the
+// pattern at 180 degrees, is the peak of its one frequency (140 MHz, the
+// first).
+double expected_peak_deg(Variant v, int j) {
+    if (v == Variant::turned_20) return 20;
+    if (v == Variant::turned_350) return 350;
+    if (v == Variant::reflection_140 && j == 0) return 180;
+    return 0;
 }
 
 double circular_distance(double a, double b) {
@@ -163,7 +153,6 @@ TEST(Batch, AProductionLine) {
         SCOPED_TRACE(unit_dir(i));
         const fs::path dir = root / unit_dir(i);
         const Variant v = variant_of(i);
-        const std::vector<double> expected_deg = strongest_direction(dir);
         for (int j = 0; j < frequencies; ++j) {
             const auto& row = rows[std::size_t(i * frequencies + j)];
             ASSERT_EQ(row.at("directory"), unit_dir(i));
@@ -179,8 +168,8 @@ TEST(Batch, AProductionLine) {
             }
             EXPECT_EQ(row.at("status"), "ok");
             const double peak = std::stod(row.at("peak_deg"));
-            EXPECT_LE(circular_distance(peak, expected_deg[j]), 2.0) << peak;
-            const bool inside = circular_distance(expected_deg[j], 0) <= 15;
+            EXPECT_LE(circular_distance(peak, expected_peak_deg(v, j)), 0.05) << peak;
+            const bool inside = circular_distance(expected_peak_deg(v, j), 0) <= 15;
             EXPECT_EQ(row.at("verdict"), inside ? "pass" : "fail") << j;
             EXPECT_EQ(row.at("failed"), inside ? "" : "peak_deg [-15, 15]: " + row.at("peak_deg"));
         }
