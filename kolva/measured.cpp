@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "kolva/pathfield.hpp"
 #include "kolva/run.hpp"
 #include "kolva/run_ending.hpp"
 #include "textio/quiet_console.hpp"
@@ -13,7 +14,7 @@ namespace kolva {
 namespace {
 
 // The prompt's limit: the paths of every file a run opens must fit the field.
-constexpr std::size_t longest_name = 68;
+constexpr auto longest_name = static_cast<std::size_t>(PathField::max_name);
 
 MeasuredLevels levels_of(const Store& s) {
     MeasuredLevels m;

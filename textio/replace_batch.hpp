@@ -94,8 +94,6 @@ public:
     // Drops whatever is staged; the old files are untouched.
     void discard() noexcept;
 
-    std::size_t size() const { return entries_.size(); }
-
 private:
     struct Entry {
         int place;
@@ -107,6 +105,7 @@ private:
     int place_for(int dir_fd, int& error);
     int open_in_folder(int slot, const std::string& name, NewFile& file);
     int put_all_in_place(std::vector<unsigned char>& how, int& failed);
+    int first_entry_in(int place) const;
     int write_or_drop(NewFile& file, std::string_view bytes);
     void roll_back(std::size_t done, const std::vector<unsigned char>& how) noexcept;
     void remove_old_files(const std::vector<unsigned char>& how) noexcept;

@@ -393,10 +393,13 @@ int place_folders(int& failed) {
 
 // The files of each new folder staged whole survive a power cut only once
 // the folder is synced, before its name appears.
-int sync_folders() {
-    for (const Place& p : g_places) {
-        if (p.inner >= 0) {
-            if (const int e = sync_fd(p.inner); e != 0) return e;
+// 0, or the cause with `failed` the slot of the folder.
+int sync_folders(int& failed) {
+    for (int i = 0; i < max_places; ++i) {
+        if (g_places[i].inner < 0) continue;
+        if (const int e = sync_fd(g_places[i].inner); e != 0) {
+            failed = i;
+            return e;
         }
     }
     return 0;
@@ -407,8 +410,9 @@ int sync_folders() {
 int Batch::commit(int& failed) {
     failed = -1;
     std::vector<unsigned char> how(entries_.size(), 0);
-    int e = sync_folders();
-    if (e != 0) failed = 0;
+    int folder = -1;
+    int e = sync_folders(folder);
+    if (e != 0) failed = first_entry_in(folder);
     if (e == 0) e = put_all_in_place(how, failed);
     // The new entries survive a power cut only once each directory is synced.
     for (const Place& p : g_places) {
@@ -417,6 +421,15 @@ int Batch::commit(int& failed) {
     if (failed < 0) remove_old_files(how);
     discard();
     return e;
+}
+
+// The first file staged in slot `place`, for the message of a folder that
+// could not be put in place (0 when it holds none).
+int Batch::first_entry_in(int place) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].place == place) return static_cast<int>(i);
+    }
+    return 0;
 }
 
 // Each file into its place, then each new folder, with every termination
@@ -438,13 +451,7 @@ int Batch::put_all_in_place(std::vector<unsigned char>& how, int& failed) {
     const int e = place_folders(folder);
     if (e != 0) {
         roll_back(entries_.size(), how);
-        failed = 0;
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].place == folder) {
-                failed = static_cast<int>(i);
-                break;
-            }
-        }
+        failed = first_entry_in(folder);
     }
     return e;
 }

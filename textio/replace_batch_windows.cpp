@@ -186,8 +186,6 @@ int Batch::write_or_drop(NewFile& file, std::string_view bytes) {
     return e;
 }
 
-void Batch::roll_back(std::size_t, const std::vector<unsigned char>&) noexcept {}
-
 int Batch::commit(int& failed) {
     failed = -1;
     char path[MAX_PATH * 2 + 16];

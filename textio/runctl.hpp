@@ -44,7 +44,8 @@ inline int depth = 0;
 // Marks a routine of its own source unit as active for the statement trace,
 // for as long as the frame lives. `caller` is the statement that called it,
 // a constant of its unit (the frame keeps its address).
-// Inline: the reader of measurement records opens one for every record.
+// Inline: a routine may open one at every call; the reader of measurement
+// records opens one only on the path of a record that fails.
 class TraceFrame {
 public:
     // Every frame counts in the depth; only those the trace can show are
